@@ -1,7 +1,6 @@
 #include "render/cp1252.h"
 
 #include <array>
-#include <cstdint>
 
 namespace kirna::render {
 
@@ -15,6 +14,8 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char encode(char32_t cp) {
+  // Latin-1 part: U+00A0..U+00FF map to themselves. U+0080..U+009F do not:
+  // those bytes hold the typographic characters of the table above.
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
   for (std::size_t i = 0; i < kHighControls.size(); ++i) {
     if (kHighControls[i] != 0 && kHighControls[i] == cp) return static_cast<char>(0x80 + i);
@@ -22,29 +23,47 @@ char encode(char32_t cp) {
   return '?';
 }
 
-// Decodes one UTF-8 sequence at `i`; returns U+FFFD (unencodable) for an
-// invalid sequence and advances past one byte.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  i += len;
-  return cp;
-}
-
 }  // namespace
+
+Utf8Char read_utf8_char(std::string_view text, std::size_t pos) {
+  const auto byte_at = [&](std::size_t k) -> unsigned {
+    return pos + k < text.size() ? static_cast<unsigned char>(text[pos + k]) : 0x100;
+  };
+  const unsigned lead = byte_at(0);
+  if (lead < 0x80) return {lead, 1};
+
+  // Well-formed sequences (Unicode table 3-7): the second byte's range is
+  // narrowed after E0, ED, F0 and F4 so overlong forms, surrogates and values
+  // past U+10FFFF are refused.
+  std::size_t size = 0;
+  char32_t cp = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {kNotUtf8, 1};
+  }
+  for (std::size_t k = 1; k < size; ++k) {
+    const unsigned b = byte_at(k);
+    if (b < low || b > high) return {kNotUtf8, 1};
+    cp = (cp << 6) | (b & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {cp, size};
+}
 
 std::string to_cp1252(std::string_view utf8) {
   std::string out;
@@ -56,7 +75,9 @@ std::string to_cp1252(std::string_view utf8) {
       ++i;
       continue;
     }
-    out.push_back(encode(next_code_point(utf8, i)));
+    const Utf8Char ch = read_utf8_char(utf8, i);
+    out.push_back(ch.code_point == kNotUtf8 ? '?' : encode(ch.code_point));
+    i += ch.size;
   }
   return out;
 }

@@ -1,0 +1,214 @@
+#include "render/surat_jalan.h"
+
+#include <cstdint>
+
+#include "render/cp1252.h"
+#include "render/render_error.h"
+#include "settings/config.h"
+#include "text/columns.h"
+#include "text/money.h"
+
+namespace kirna::render {
+
+namespace {
+
+using text::Json;
+
+constexpr std::string_view kInit = "\x1B\x40";
+constexpr std::string_view kPica = "\x1B\x50";   // 10 cpi
+constexpr std::string_view kElite = "\x1B\x4D";  // 12 cpi, item rows only
+constexpr std::string_view kLetterQuality{"\x1B\x78\x01", 3};
+constexpr std::string_view kBoldOn{"\x1B\x45\x01", 3};
+constexpr std::string_view kBoldOff{"\x1B\x45\x00", 3};
+constexpr char kLineFeed = '\x0A';
+constexpr char kFormFeed = '\x0C';
+
+constexpr std::string_view kCheckBox = "(          )";
+constexpr std::string_view kSenderBlank = "(.....................)";
+constexpr std::string_view kReceiverBlank = "(..................)";
+
+struct Widths {
+  std::size_t w = 0;    // every line at 10 cpi
+  std::size_t h = 0;    // left half of the detail lines
+  std::size_t w12 = 0;  // item rows at 12 cpi
+  std::size_t col = 0;  // signature columns
+};
+
+template <class Read>
+auto read_named(const std::string& name, Read&& read) {
+  try {
+    return read();
+  } catch (const text::FieldError& e) {
+    throw text::FieldError("Kolom " + name + " tidak valid: " + e.what());
+  }
+}
+
+std::string text_or(const Json& object, const char* key, std::string_view fallback) {
+  const Json* value = text::member(object, key);
+  if (value == nullptr) return std::string(fallback);
+  return read_named(key, [&] { return text::field_text(*value); });
+}
+
+Widths note_widths(const Json& data) {
+  std::int64_t w = settings::CFG.snapshot().WIDTH_INVOICE;
+  if (const Json* width = text::member(data, "printer_width")) {
+    w = read_named("printer_width", [&] { return text::whole_number(*width); });
+  }
+  if (w < surat_jalan::kMinWidth) {
+    throw RenderError("Lebar printer surat jalan " + std::to_string(w) + " terlalu kecil (minimal " +
+                      std::to_string(surat_jalan::kMinWidth) + " karakter)");
+  }
+  if (w > surat_jalan::kMaxWidth) {
+    throw RenderError("Lebar printer surat jalan " + std::to_string(w) + " terlalu besar (maksimal " +
+                      std::to_string(surat_jalan::kMaxWidth) + " karakter)");
+  }
+  const auto width = static_cast<std::size_t>(w);
+  return {width, width / 2, width * 12 / 10, width / 3};
+}
+
+// The rows to print; an empty text or empty object stands for no items.
+const Json* item_array(const Json& data) {
+  const Json* items = text::member(data, "items");
+  if (items == nullptr) return nullptr;
+  if (items->is_array()) return items;
+  if ((items->is_string() && items->get_ref<const std::string&>().empty()) ||
+      (items->is_object() && items->empty())) {
+    return nullptr;
+  }
+  throw RenderError("Kolom 'items' harus berupa daftar");
+}
+
+std::string column_heads(const Widths& wd) {
+  return text::ljust("NO", 3) + text::ljust("KODE", 11) + text::ljust("NAMA BARANG", wd.w - 40) +
+         text::rjust("QTY", 7) + text::rjust("SATUAN", 7) + text::rjust("CEK FISIK", 12);
+}
+
+std::string item_row(const Widths& wd, const Json& item, std::size_t number) {
+  if (!item.is_object()) {
+    throw RenderError("Item " + std::to_string(number) + " harus berupa objek");
+  }
+  const std::size_t name_width = wd.w12 - 45;
+  double qty = 0.0;
+  if (const Json* value = text::member(item, "qty")) {
+    qty = read_named("qty pada item " + std::to_string(number), [&] { return text::field_number(*value); });
+  }
+  return text::ljust(std::to_string(number), 3) +
+         text::ljust(text::first_code_points(text_or(item, "kode", ""), 12), 13) +
+         text::ljust(text::first_code_points(text_or(item, "nama", ""), name_width - 1), name_width) +
+         text::rjust(text::number_text(qty), 8) +
+         text::rjust(text::first_code_points(text_or(item, "satuan", "Pcs"), 7), 8) +
+         text::rjust(kCheckBox, 13);
+}
+
+class NoteWriter {
+ public:
+  explicit NoteWriter(std::string& out) : out_(out) {}
+  void command(std::string_view bytes) { out_ += bytes; }
+  void line(std::string_view text) {
+    out_ += surat_jalan::to_b(text);
+    out_ += kLineFeed;
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
+namespace surat_jalan {
+
+std::string to_b(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char ch = read_utf8_char(text, i);
+    if (ch.code_point == kNotUtf8) {
+      out += '?';
+    } else {
+      out.append(text.substr(i, ch.size));
+    }
+    i += ch.size;
+  }
+  return out;
+}
+
+}  // namespace surat_jalan
+
+std::string generate_surat_jalan_bytes(const Json& data) {
+  if (!data.is_object()) throw RenderError("Data surat jalan harus berupa objek JSON");
+  const Widths wd = note_widths(data);
+
+  std::string out;
+  NoteWriter note(out);
+  note.command(kInit);
+  note.command(kPica);
+  note.command(kLetterQuality);
+
+  const bool draft = text::to_upper(text_or(data, "status", "")) == "DRAFT";
+  const std::string dari_cabang = text_or(data, "dari_cabang", "");
+  const std::string nobukti = text_or(data, "nobukti", "");
+  const std::string dari_alamat = text_or(data, "dari_alamat", "");
+  const std::string tanggal = text_or(data, "tanggal", "");
+  const std::string ke_cabang = text_or(data, "ke_cabang", "");
+  const std::string sopir = text_or(data, "sopir", "-");
+  const std::string plat = text_or(data, "plat", "-");
+  const std::string keterangan = text_or(data, "keterangan", "-");
+  const std::string createby = text_or(data, "createby", "");
+  const std::string label_pengirim = text_or(data, "label_pengirim", "Pengirim");
+  const std::string label_sopir = text_or(data, "label_sopir", "Sopir");
+  const std::string label_penerima = text_or(data, "label_penerima", "Penerima");
+  const Json* items = item_array(data);
+
+  note.command(kBoldOn);
+  if (draft) {
+    note.line(text::center("*** D R A F T ***", wd.w));
+    note.line(text::center("TANDA TERIMA BARANG (BELUM DIKIRIM)", wd.w));
+  } else {
+    note.line(text::center("TANDA TERIMA BARANG", wd.w));
+  }
+  note.command(kBoldOff);
+  note.line(std::string(wd.w, '='));
+
+  // Detail values are never cut: a long left part pushes the right part on.
+  const auto detail = [&](std::string_view left, std::string_view right) {
+    note.line(text::ljust(left, wd.h) + std::string(right));
+  };
+  detail("DARI       : " + dari_cabang, "NO. BUKTI  : " + nobukti);
+  detail(dari_alamat.empty() ? std::string() : "ALAMAT     : " + dari_alamat, "TANGGAL    : " + tanggal);
+  detail("", "KEPADA     : " + ke_cabang);
+  detail("SOPIR      : " + sopir, "PLAT NOMOR : " + plat);
+  note.line(std::string(wd.w, '-'));
+
+  note.command(kBoldOn);
+  note.line(column_heads(wd));
+  note.line(std::string(wd.w, '-'));
+  note.command(kBoldOff);
+
+  note.command(kElite);
+  if (items != nullptr) {
+    out.reserve(out.size() + items->size() * (wd.w12 + 1) + 1024);
+    std::size_t number = 1;
+    for (const Json& item : *items) note.line(item_row(wd, item, number++));
+  }
+  note.command(kPica);
+  note.line(std::string(wd.w, '-'));
+  note.line("Keterangan: " + keterangan);
+  if (draft) {
+    note.command(kBoldOn);
+    note.line(text::center("** DRAFT - STOK BELUM BERUBAH **", wd.w));
+    note.command(kBoldOff);
+  }
+  note.line("");
+
+  note.command(kBoldOn);
+  note.line(text::ljust(label_pengirim, wd.col) + text::ljust(label_sopir, wd.col) + label_penerima);
+  note.command(kBoldOff);
+  out.append(4, kLineFeed);
+
+  const std::string sender = createby.empty() ? std::string(kSenderBlank) : "(" + createby + ")";
+  note.line(text::ljust(sender, wd.col) + text::ljust("(" + sopir + ")", wd.col) + std::string(kReceiverBlank));
+  out += kFormFeed;
+  return out;
+}
+
+}  // namespace kirna::render
