@@ -1,0 +1,78 @@
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "text/field.h"
+
+namespace kirna::text {
+
+namespace {
+
+// Parts of std::to_chars' shortest scientific form, e.g. "-1.25e+16".
+struct Scientific {
+  bool negative = false;
+  std::string_view digits_head;  // the digit before the point
+  std::string_view digits_tail;  // the digits after it, maybe none
+  int exponent = 0;
+};
+
+Scientific split_scientific(std::string_view s) {
+  Scientific out;
+  if (!s.empty() && s.front() == '-') {
+    out.negative = true;
+    s.remove_prefix(1);
+  }
+  const std::size_t e = s.find('e');
+  std::string_view mantissa = s.substr(0, e);
+  out.digits_head = mantissa.substr(0, 1);
+  if (mantissa.size() > 2) out.digits_tail = mantissa.substr(2);
+  std::string_view exp = s.substr(e + 1);
+  const bool exp_negative = exp.front() == '-';
+  exp.remove_prefix(1);  // to_chars always writes the exponent's sign
+  std::from_chars(exp.data(), exp.data() + exp.size(), out.exponent);
+  if (exp_negative) out.exponent = -out.exponent;
+  return out;
+}
+
+}  // namespace
+
+std::string float_text(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  const Scientific parts = split_scientific(sci);
+
+  // Exponent form outside [1e-4, 1e16): to_chars already writes it with a
+  // sign and at least two exponent digits, the way it is wanted.
+  if (parts.exponent < -4 || parts.exponent >= 16) return std::string(sci);
+
+  std::string out;
+  out.reserve(24);
+  if (parts.negative) out.push_back('-');
+  std::string digits;
+  digits.reserve(18);
+  digits.append(parts.digits_head);
+  digits.append(parts.digits_tail);
+  if (parts.exponent < 0) {
+    out.append("0.");
+    out.append(static_cast<std::size_t>(-parts.exponent - 1), '0');
+    out.append(digits);
+    return out;
+  }
+  const std::size_t int_digits = static_cast<std::size_t>(parts.exponent) + 1;
+  if (digits.size() <= int_digits) {
+    out.append(digits);
+    out.append(int_digits - digits.size(), '0');
+    out.append(".0");
+  } else {
+    out.append(digits, 0, int_digits);
+    out.push_back('.');
+    out.append(digits, int_digits);
+  }
+  return out;
+}
+
+}  // namespace kirna::text
