@@ -89,4 +89,28 @@ void token_bootstrap();
 // 18 secure random bytes in URL-safe Base64 without padding (24 characters).
 std::string new_api_token();
 
+// What a load of config.ini found.
+enum class ConfigLoad {
+  missing,       // no config.ini: CFG unchanged
+  unreadable,    // the file cannot be opened or is not text in the system
+                 // code page: CFG unchanged
+  loaded,        // every key set by its read rule
+  port_invalid,  // AgentPort is present but not a whole number
+};
+
+// load_config with its outcome. On a bad AgentPort a Reload stops there:
+// CetakLogo, CetakPPN and LogoFile are new, every later key keeps its value.
+// With `read_past_bad_port` (used at start) PORT keeps its value and the
+// remaining keys are still read, so the user's settings and token survive a
+// start with a mistyped port.
+ConfigLoad load_config_checked(bool read_past_bad_port = false);
+
+// The token bootstrap; with `write_back` false a new token stays in memory
+// only (used when config.ini exists but could not be read, so the user's
+// file is not replaced by defaults).
+void token_bootstrap(bool write_back);
+
+// The text of config.ini for these settings (UTF-8, before the code page).
+std::string config_file_text(const Settings& values);
+
 }  // namespace kirna::settings

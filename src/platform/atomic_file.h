@@ -1,0 +1,22 @@
+// Writing files whole: a new file is written under a temporary name, flushed
+// to disk and then moved over the old one in one step, so a reader or a
+// crash sees either the old file or the new one, never a mixture.
+//
+// Both functions throw std::runtime_error ("<path>: <system's reason>") on
+// failure.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace kirna::platform {
+
+// Creates or truncates `path`, writes `bytes` and flushes them to the disk.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Replaces `to` by `from` in one atomic rename that overwrites an existing
+// `to` (rename(2); MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH).
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace kirna::platform
