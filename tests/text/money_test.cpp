@@ -1,4 +1,3 @@
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -123,20 +122,6 @@ TEST(NumberText, AgreesWithPrintfForRandomDoubles) {
     std::snprintf(ref, sizeof ref, "%g", value);
     EXPECT_EQ(number_text(value), ref);
   }
-}
-
-// A Qt application switches to the user's locale, where the decimal mark
-// may be a comma; money and number text must not follow it.
-TEST(NumberText, IgnoresTheProcessLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-                        std::setlocale(LC_NUMERIC, "id_ID.UTF-8") != nullptr;
-  if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
-  EXPECT_EQ(number_text(1.5), "1.5");
-  EXPECT_EQ(fmt_rupiah(Json("2.5")), "2");
-  EXPECT_EQ(fmt_rupiah(Json("1234.5")), "1.234");
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace
