@@ -25,7 +25,12 @@ using win32::system_message;
   throw SpoolerError(static_cast<long>(code), function, system_message(code));
 }
 
-HANDLE native(PrinterHandle h) { return static_cast<HANDLE>(h.impl); }
+// A step on no handle is a caller's fault; say so the same way on every
+// system (Wine lets some steps pass on a null handle).
+HANDLE native(PrinterHandle h, const char* function) {
+  if (!h) fail_with(ERROR_INVALID_HANDLE, function);
+  return static_cast<HANDLE>(h.impl);
+}
 
 }  // namespace
 
@@ -113,6 +118,9 @@ std::string Win32Spooler::default_printer() {
 }
 
 PrinterHandle Win32Spooler::open_printer(const std::string& name) {
+  // An empty name would open the print server itself, and text after a NUL
+  // would be dropped, opening a different printer: neither names a printer.
+  if (name.empty() || name.find('\0') != std::string::npos) fail_with(ERROR_INVALID_PRINTER_NAME, "OpenPrinter");
   std::wstring wide = win32::to_wide(name, "OpenPrinter");
   HANDLE handle = nullptr;
   if (!OpenPrinterW(wide.data(), &handle, nullptr)) fail("OpenPrinter");
@@ -126,11 +134,11 @@ void Win32Spooler::start_doc(PrinterHandle h, const std::string& doc_name) {
   info.pDocName = name.data();
   info.pOutputFile = nullptr;
   info.pDatatype = datatype;
-  if (StartDocPrinterW(native(h), 1, reinterpret_cast<BYTE*>(&info)) == 0) fail("StartDocPrinter");
+  if (StartDocPrinterW(native(h, "StartDocPrinter"), 1, reinterpret_cast<BYTE*>(&info)) == 0) fail("StartDocPrinter");
 }
 
 void Win32Spooler::start_page(PrinterHandle h) {
-  if (!StartPagePrinter(native(h))) fail("StartPagePrinter");
+  if (!StartPagePrinter(native(h, "StartPagePrinter"))) fail("StartPagePrinter");
 }
 
 void Win32Spooler::write(PrinterHandle h, std::string_view bytes) {
@@ -138,21 +146,21 @@ void Win32Spooler::write(PrinterHandle h, std::string_view bytes) {
   const DWORD size = static_cast<DWORD>(bytes.size());
   DWORD written = 0;
   // All bytes in one call; const_cast because the API takes LPVOID.
-  if (!WritePrinter(native(h), const_cast<char*>(bytes.data()), size, &written)) fail("WritePrinter");
+  if (!WritePrinter(native(h, "WritePrinter"), const_cast<char*>(bytes.data()), size, &written)) fail("WritePrinter");
   // A short write would silently drop the end of the document.
   if (written != size) fail_with(ERROR_WRITE_FAULT, "WritePrinter");
 }
 
 void Win32Spooler::end_page(PrinterHandle h) {
-  if (!EndPagePrinter(native(h))) fail("EndPagePrinter");
+  if (!EndPagePrinter(native(h, "EndPagePrinter"))) fail("EndPagePrinter");
 }
 
 void Win32Spooler::end_doc(PrinterHandle h) {
-  if (!EndDocPrinter(native(h))) fail("EndDocPrinter");
+  if (!EndDocPrinter(native(h, "EndDocPrinter"))) fail("EndDocPrinter");
 }
 
 void Win32Spooler::close_printer(PrinterHandle h) {
-  if (!ClosePrinter(native(h))) fail("ClosePrinter");
+  if (!ClosePrinter(native(h, "ClosePrinter"))) fail("ClosePrinter");
 }
 
 }  // namespace kirna::platform
