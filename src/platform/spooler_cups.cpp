@@ -1,0 +1,248 @@
+#include "platform/spooler_cups.h"
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace kirna::platform {
+namespace {
+
+constexpr long kInvalidPrinterName = 1801;
+constexpr long kAccessDenied = 5;
+constexpr long kNotReady = 21;
+constexpr long kInvalidHandle = 6;
+constexpr const char* kInvalidPrinterNameText = "The printer name is invalid.";
+constexpr const char* kAccessDeniedText = "Access is denied.";
+constexpr const char* kNotReadyText = "The device is not ready.";
+
+struct HttpCloser {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+using Connection = std::unique_ptr<http_t, HttpCloser>;
+
+struct DestsFree {
+  int count;
+  void operator()(cups_dest_t* dests) const { cupsFreeDests(count, dests); }
+};
+
+// A connection of our own to the scheduler; throws as `function` when the
+// scheduler cannot be reached.
+Connection connect(const char* function) {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              30000, nullptr);
+  if (http == nullptr) {
+    int err = errno;
+    std::string why = err != 0 ? std::strerror(err) : "no connection";
+    throw SpoolerError(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, function,
+                       std::string("The print scheduler is not reachable (") + why + ").");
+  }
+  return Connection(http);
+}
+
+SpoolerError last_cups_failure(const char* function) {
+  const char* text = cupsLastErrorString();
+  return cups_failure(cupsLastError(), text != nullptr ? text : "", function);
+}
+
+// One open printer: its connection and the job being written, if any.
+struct CupsHandle {
+  Connection http;
+  std::string name;
+  int job_id = 0;
+  bool document_open = false;  // between cupsStartDocument and cupsFinishDocument
+  bool broken = false;         // a write failed: the document can only be dropped
+};
+
+CupsHandle& handle_of(PrinterHandle h, const char* function) {
+  if (!h) throw SpoolerError(kInvalidHandle, function, "The handle is invalid.");
+  return *static_cast<CupsHandle*>(h.impl);
+}
+
+// Cancels `job_id` over a fresh connection: the handle's own connection may
+// be in the middle of a document request.
+void cancel_job(const std::string& printer, int job_id) {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              30000, nullptr);
+  if (http == nullptr) return;  // nothing more can be done: the scheduler is gone
+  cupsCancelJob2(http, printer.c_str(), job_id, 0);
+  httpClose(http);
+}
+
+// Looks the queue up; throws 1801 when the scheduler does not know it.
+std::unique_ptr<cups_dest_t, DestsFree> find_queue(http_t* http, const std::string& name,
+                                                   const char* function) {
+  // An empty name would give the default queue and a slash an lpoptions
+  // instance; neither is a queue name.
+  if (name.empty() || name.find('/') != std::string::npos) {
+    throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
+  }
+  cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
+  if (dest == nullptr) {
+    ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) {
+      throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
+    }
+    throw last_cups_failure(function);
+  }
+  return std::unique_ptr<cups_dest_t, DestsFree>(dest, DestsFree{1});
+}
+
+void check_queue_takes_jobs(cups_dest_t* dest, const char* function) {
+  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
+  auto refusal = queue_refusal(state != nullptr ? std::atoi(state) : IPP_PSTATE_IDLE,
+                               accepting == nullptr || std::strcmp(accepting, "false") != 0,
+                               reasons != nullptr ? reasons : "");
+  if (refusal) throw SpoolerError(refusal->code, function, refusal->message);
+}
+
+}  // namespace
+
+SpoolerError cups_failure(long ipp_status, const std::string& text, const std::string& function) {
+  switch (ipp_status) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+      return SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+      return SpoolerError(kAccessDenied, function, kAccessDeniedText);
+    default:
+      break;
+  }
+  std::string message = text;
+  if (message.empty()) message = ippErrorString(static_cast<ipp_status_t>(ipp_status));
+  return SpoolerError(ipp_status, function, message);
+}
+
+std::optional<QueueRefusal> queue_refusal(int state, bool accepting, const std::string& reasons) {
+  if (!accepting) return QueueRefusal{kAccessDenied, kAccessDeniedText};
+  if (state == IPP_PSTATE_STOPPED) return QueueRefusal{kNotReady, kNotReadyText};
+  // Keywords may carry a -report/-warning/-error suffix.
+  size_t start = 0;
+  while (start <= reasons.size()) {
+    size_t comma = reasons.find(',', start);
+    std::string keyword = reasons.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (keyword.rfind("offline", 0) == 0) return QueueRefusal{kNotReady, kNotReadyText};
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> CupsSpooler::enum_printers() {
+  Connection http = connect("EnumPrinters");
+  cups_dest_t* dests = nullptr;
+  int count = cupsGetDests2(http.get(), &dests);
+  std::unique_ptr<cups_dest_t, DestsFree> owned(dests, DestsFree{count});
+  if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+      cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+    throw last_cups_failure("EnumPrinters");
+  }
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    // lpoptions instances ("q1/draft") are settings, not printers.
+    if (dests[i].instance == nullptr) names.emplace_back(dests[i].name);
+  }
+  return names;
+}
+
+std::string CupsSpooler::default_printer() {
+  Connection http;
+  try {
+    http = connect("GetDefaultPrinter");
+  } catch (const SpoolerError&) {
+    return "";
+  }
+  cups_dest_t* dests = nullptr;
+  int count = cupsGetDests2(http.get(), &dests);
+  std::unique_ptr<cups_dest_t, DestsFree> owned(dests, DestsFree{count});
+  cups_dest_t* dest = cupsGetDest(nullptr, nullptr, count, dests);
+  return dest != nullptr ? dest->name : "";
+}
+
+PrinterHandle CupsSpooler::open_printer(const std::string& name) {
+  // Connect first, so a scheduler that is down is not taken for an unknown
+  // printer.
+  Connection http = connect("OpenPrinter");
+  auto dest = find_queue(http.get(), name, "OpenPrinter");
+  auto* handle = new CupsHandle{std::move(http), dest->name};
+  return PrinterHandle{handle};
+}
+
+void CupsSpooler::start_doc(PrinterHandle h, const std::string& doc_name) {
+  CupsHandle& p = handle_of(h, "StartDocPrinter");
+  if (p.job_id != 0) throw SpoolerError(kInvalidHandle, "StartDocPrinter", "The handle is invalid.");
+  // A stopped queue would take the job and hold it unseen; the shop must
+  // hear that the printer is not ready instead.
+  auto dest = find_queue(p.http.get(), p.name, "StartDocPrinter");
+  check_queue_takes_jobs(dest.get(), "StartDocPrinter");
+
+  int job_id = cupsCreateJob(p.http.get(), p.name.c_str(), doc_name.c_str(), 0, nullptr);
+  if (job_id <= 0) throw last_cups_failure("StartDocPrinter");
+  if (cupsStartDocument(p.http.get(), p.name.c_str(), job_id, doc_name.c_str(), CUPS_FORMAT_RAW, 1) !=
+      HTTP_STATUS_CONTINUE) {
+    SpoolerError failure = last_cups_failure("StartDocPrinter");
+    cancel_job(p.name, job_id);  // else it stays held in the queue
+    throw failure;
+  }
+  p.job_id = job_id;
+  p.document_open = true;
+  p.broken = false;
+}
+
+void CupsSpooler::start_page(PrinterHandle h) {
+  CupsHandle& p = handle_of(h, "StartPagePrinter");
+  if (!p.document_open) throw SpoolerError(kInvalidHandle, "StartPagePrinter", "The handle is invalid.");
+}
+
+void CupsSpooler::write(PrinterHandle h, std::string_view bytes) {
+  CupsHandle& p = handle_of(h, "WritePrinter");
+  if (!p.document_open || p.broken) {
+    throw SpoolerError(kInvalidHandle, "WritePrinter", "The handle is invalid.");
+  }
+  if (bytes.empty()) return;
+  if (cupsWriteRequestData(p.http.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+    p.broken = true;
+    throw last_cups_failure("WritePrinter");
+  }
+}
+
+void CupsSpooler::end_page(PrinterHandle h) {
+  CupsHandle& p = handle_of(h, "EndPagePrinter");
+  if (!p.document_open) throw SpoolerError(kInvalidHandle, "EndPagePrinter", "The handle is invalid.");
+}
+
+void CupsSpooler::end_doc(PrinterHandle h) {
+  CupsHandle& p = handle_of(h, "EndDocPrinter");
+  if (!p.document_open) throw SpoolerError(kInvalidHandle, "EndDocPrinter", "The handle is invalid.");
+  p.document_open = false;
+  if (p.broken) {
+    // Half a document must not print: drop it. The write's failure is the
+    // one the caller reports.
+    cancel_job(p.name, p.job_id);
+    p.job_id = 0;
+    return;
+  }
+  ipp_status_t status = cupsFinishDocument(p.http.get(), p.name.c_str());
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    SpoolerError failure = last_cups_failure("EndDocPrinter");
+    cancel_job(p.name, p.job_id);
+    p.job_id = 0;
+    throw failure;
+  }
+  p.job_id = 0;
+}
+
+void CupsSpooler::close_printer(PrinterHandle h) {
+  if (!h) return;
+  std::unique_ptr<CupsHandle> p(static_cast<CupsHandle*>(h.impl));
+  // A document never ended is abandoned, not printed.
+  if (p->job_id != 0) cancel_job(p->name, p->job_id);
+}
+
+}  // namespace kirna::platform

@@ -1,0 +1,226 @@
+#include "platform/spooler_folder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace kirna::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kInvalidHandle = 6;
+constexpr long kPathNotFound = 3;
+constexpr long kWriteFault = 29;
+constexpr long kInvalidPrinterName = 1801;
+constexpr size_t kMaxNameBytes = 200;
+
+struct FolderHandle {
+  fs::path printer_dir;
+  std::string doc_name;
+  fs::path temp_file;  // empty while no document is open
+  std::ofstream out;
+};
+
+FolderHandle& handle_of(PrinterHandle h, const char* function) {
+  if (!h) throw SpoolerError(kInvalidHandle, function, "The handle is invalid.");
+  return *static_cast<FolderHandle*>(h.impl);
+}
+
+FolderHandle& open_document(PrinterHandle h, const char* function) {
+  FolderHandle& p = handle_of(h, function);
+  if (p.temp_file.empty()) throw SpoolerError(kInvalidHandle, function, "The handle is invalid.");
+  return p;
+}
+
+[[noreturn]] void fail_io(long code, const char* function, const std::string& what,
+                          const std::error_code& ec = {}) {
+  std::string message = what;
+  if (ec) message += " (" + ec.message() + ")";
+  throw SpoolerError(code, function, message);
+}
+
+// A name no other document of any process is using: a random tag per
+// process and a counter.
+std::string unique_temp_name() {
+  static const std::string tag = [] {
+    std::random_device rd;
+    std::ostringstream s;
+    s << std::hex << rd() << rd();
+    return s.str();
+  }();
+  static std::atomic<unsigned long> counter{0};
+  return "." + tag + "-" + std::to_string(++counter) + ".part";
+}
+
+bool usable_printer_name(const std::string& name) {
+  return !name.empty() && name.front() != '.' && name.find_first_of("/\\") == std::string::npos;
+}
+
+long highest_sequence(const fs::path& dir) {
+  long highest = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (auto seq = folder_sequence_of(it->path().filename().string())) highest = std::max(highest, *seq);
+  }
+  return highest;
+}
+
+std::string sequence_text(long sequence) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%06ld", sequence);
+  return buffer;
+}
+
+void remove_quietly(const fs::path& file) {
+  std::error_code ignored;
+  fs::remove(file, ignored);
+}
+
+}  // namespace
+
+std::string folder_document_name(const std::string& doc_name) {
+  std::string out;
+  out.reserve(doc_name.size());
+  for (char c : doc_name) {
+    auto u = static_cast<unsigned char>(c);
+    bool forbidden = u < 0x20 || u == 0x7f || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+    out += forbidden ? '_' : c;
+  }
+  if (out.size() > kMaxNameBytes) {
+    size_t cut = kMaxNameBytes;
+    // Do not split a UTF-8 sequence: back up over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  return out;
+}
+
+std::optional<long> folder_sequence_of(const std::string& file_name) {
+  if (file_name.size() < 11 || file_name.compare(file_name.size() - 4, 4, ".prn") != 0) {
+    return std::nullopt;
+  }
+  size_t digits = 0;
+  // At most 9 digits, so the number fits a 32-bit long as well.
+  while (digits < file_name.size() && digits < 10 && file_name[digits] >= '0' && file_name[digits] <= '9') {
+    ++digits;
+  }
+  if (digits < 6 || digits > 9 || file_name[digits] != '-') return std::nullopt;
+  return std::stol(file_name.substr(0, digits));
+}
+
+FolderSpooler::FolderSpooler(fs::path folder) : folder_(std::move(folder)) {}
+
+std::vector<std::string> FolderSpooler::enum_printers() {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code type_ec;
+    if (usable_printer_name(name) && it->is_directory(type_ec)) names.push_back(name);
+  }
+  if (ec) fail_io(kPathNotFound, "EnumPrinters", "The system cannot find the path specified.", ec);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FolderSpooler::default_printer() {
+  std::ifstream in(folder_ / ".default", std::ios::binary);
+  std::string name;
+  std::getline(in, name);
+  const char* blanks = " \t\r\n";
+  size_t first = name.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return name.substr(first, name.find_last_not_of(blanks) - first + 1);
+}
+
+PrinterHandle FolderSpooler::open_printer(const std::string& name) {
+  std::error_code ec;
+  if (!usable_printer_name(name) || !fs::is_directory(folder_ / name, ec)) {
+    throw SpoolerError(kInvalidPrinterName, "OpenPrinter", "The printer name is invalid.");
+  }
+  auto* handle = new FolderHandle;
+  handle->printer_dir = folder_ / name;
+  return PrinterHandle{handle};
+}
+
+void FolderSpooler::start_doc(PrinterHandle h, const std::string& doc_name) {
+  FolderHandle& p = handle_of(h, "StartDocPrinter");
+  if (!p.temp_file.empty()) throw SpoolerError(kInvalidHandle, "StartDocPrinter", "The handle is invalid.");
+  fs::path temp = p.printer_dir / unique_temp_name();
+  p.out.open(temp, std::ios::binary | std::ios::trunc);
+  if (!p.out) {
+    p.out.clear();
+    fail_io(kWriteFault, "StartDocPrinter", "The system cannot write to the specified device.");
+  }
+  p.temp_file = temp;
+  p.doc_name = doc_name;
+}
+
+void FolderSpooler::start_page(PrinterHandle h) { open_document(h, "StartPagePrinter"); }
+
+void FolderSpooler::write(PrinterHandle h, std::string_view bytes) {
+  FolderHandle& p = open_document(h, "WritePrinter");
+  p.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!p.out) fail_io(kWriteFault, "WritePrinter", "The system cannot write to the specified device.");
+}
+
+void FolderSpooler::end_page(PrinterHandle h) { open_document(h, "EndPagePrinter"); }
+
+void FolderSpooler::end_doc(PrinterHandle h) {
+  FolderHandle& p = open_document(h, "EndDocPrinter");
+  fs::path temp = std::exchange(p.temp_file, fs::path());
+  p.out.close();
+  if (p.out.fail()) {
+    p.out.clear();
+    remove_quietly(temp);
+    fail_io(kWriteFault, "EndDocPrinter", "The system cannot write to the specified device.");
+  }
+  p.out.clear();
+
+  const std::string suffix = "-" + folder_document_name(p.doc_name) + ".prn";
+  long sequence = highest_sequence(p.printer_dir) + 1;
+  // A link appears whole and fails when the name is taken: another writer
+  // claimed this number first, so try the next one.
+  for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
+    std::error_code ec;
+    fs::create_hard_link(temp, p.printer_dir / (sequence_text(sequence) + suffix), ec);
+    if (!ec) {
+      remove_quietly(temp);
+      return;
+    }
+    if (ec == std::errc::file_exists) continue;
+    // A file system without hard links (FAT, some shares): claim the name
+    // by a rename, which is only safe between threads of this process.
+    static std::mutex rename_mutex;
+    std::lock_guard lock(rename_mutex);
+    fs::path target = p.printer_dir / (sequence_text(sequence) + suffix);
+    std::error_code exists_ec;
+    if (fs::exists(target, exists_ec)) continue;
+    fs::rename(temp, target, ec);
+    if (!ec) return;
+    remove_quietly(temp);
+    fail_io(kWriteFault, "EndDocPrinter", "The system cannot write to the specified device.", ec);
+  }
+  remove_quietly(temp);
+  fail_io(kWriteFault, "EndDocPrinter", "The system cannot write to the specified device.");
+}
+
+void FolderSpooler::close_printer(PrinterHandle h) {
+  if (!h) return;
+  std::unique_ptr<FolderHandle> p(static_cast<FolderHandle*>(h.impl));
+  // A document never ended is dropped, as a spooler drops an unfinished job.
+  if (!p->temp_file.empty()) {
+    p->out.close();
+    remove_quietly(p->temp_file);
+  }
+}
+
+}  // namespace kirna::platform

@@ -1,0 +1,52 @@
+// A spooler made of a folder, for demos and tests: each subdirectory of the
+// folder is a printer (listed in name order) and the default printer is the
+// name written in <folder>/.default. A RAW document is written under a
+// temporary name starting with a dot and, when it ends, appears whole as
+// <folder>/<printer>/<6-digit sequence>-<document name>.prn, the characters
+// / \ : * ? " < > | and control characters of the name replaced by _.
+// Numbering continues after the files already there; a number is claimed
+// with a hard link, which fails when the name exists, so concurrent threads
+// and processes never overwrite each other's documents.
+//
+// Plain std::filesystem, so it builds on every platform. Handles may be used
+// from any thread, one thread per handle at a time.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/spooler.h"
+
+namespace kirna::platform {
+
+class FolderSpooler : public Spooler {
+ public:
+  explicit FolderSpooler(std::filesystem::path folder);
+
+  std::vector<std::string> enum_printers() override;
+  std::string default_printer() override;
+  PrinterHandle open_printer(const std::string& name) override;
+  void start_doc(PrinterHandle h, const std::string& doc_name) override;
+  void start_page(PrinterHandle h) override;
+  void write(PrinterHandle h, std::string_view bytes) override;
+  void end_page(PrinterHandle h) override;
+  void end_doc(PrinterHandle h) override;
+  void close_printer(PrinterHandle h) override;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The document name as it stands in a file name: the characters that
+// Windows forbids in file names become "_", and the result is cut to at most
+// 200 bytes at a character boundary.
+std::string folder_document_name(const std::string& doc_name);
+
+// The sequence number of a finished document's file name ("000042-x.prn" →
+// 42), or nullopt for any other name.
+std::optional<long> folder_sequence_of(const std::string& file_name);
+
+}  // namespace kirna::platform
