@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -40,24 +41,34 @@ FolderHandle& open_document(PrinterHandle h, const char* function) {
   return p;
 }
 
-[[noreturn]] void fail_io(long code, const char* function, const std::string& what,
-                          const std::error_code& ec = {}) {
-  std::string message = what;
+// The Windows code and text for a file-system failure of `function`.
+[[noreturn]] void fail_io(const char* function, std::error_code ec) {
+  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+      ec == std::errc::read_only_file_system) {
+    throw SpoolerError(5, function, "Access is denied.");
+  }
+  if (ec == std::errc::no_space_on_device) {
+    throw SpoolerError(112, function, "There is not enough space on the disk.");
+  }
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
+    throw SpoolerError(kPathNotFound, function, "The system cannot find the path specified.");
+  }
+  std::string message = "The system cannot write to the specified device.";
   if (ec) message += " (" + ec.message() + ")";
-  throw SpoolerError(code, function, message);
+  throw SpoolerError(kWriteFault, function, message);
 }
 
-// A name no other document of any process is using: a random tag per
-// process and a counter.
+std::error_code last_errno() { return std::error_code(errno, std::generic_category()); }
+
+// A name no other document is using, in this or any other process. Drawn
+// fresh for every document: state kept in memory would be shared by a
+// forked copy of the process.
 std::string unique_temp_name() {
-  static const std::string tag = [] {
-    std::random_device rd;
-    std::ostringstream s;
-    s << std::hex << rd() << rd();
-    return s.str();
-  }();
   static std::atomic<unsigned long> counter{0};
-  return "." + tag + "-" + std::to_string(++counter) + ".part";
+  std::random_device rd;
+  std::ostringstream s;
+  s << "." << std::hex << rd() << rd() << "-" << ++counter << ".part";
+  return s.str();
 }
 
 bool usable_printer_name(const std::string& name) {
@@ -126,7 +137,7 @@ std::vector<std::string> FolderSpooler::enum_printers() {
     std::error_code type_ec;
     if (usable_printer_name(name) && it->is_directory(type_ec)) names.push_back(name);
   }
-  if (ec) fail_io(kPathNotFound, "EnumPrinters", "The system cannot find the path specified.", ec);
+  if (ec) fail_io("EnumPrinters", ec);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -155,10 +166,12 @@ void FolderSpooler::start_doc(PrinterHandle h, const std::string& doc_name) {
   FolderHandle& p = handle_of(h, "StartDocPrinter");
   if (!p.temp_file.empty()) throw SpoolerError(kInvalidHandle, "StartDocPrinter", "The handle is invalid.");
   fs::path temp = p.printer_dir / unique_temp_name();
+  errno = 0;
   p.out.open(temp, std::ios::binary | std::ios::trunc);
   if (!p.out) {
+    std::error_code ec = last_errno();
     p.out.clear();
-    fail_io(kWriteFault, "StartDocPrinter", "The system cannot write to the specified device.");
+    fail_io("StartDocPrinter", ec);
   }
   p.temp_file = temp;
   p.doc_name = doc_name;
@@ -168,8 +181,9 @@ void FolderSpooler::start_page(PrinterHandle h) { open_document(h, "StartPagePri
 
 void FolderSpooler::write(PrinterHandle h, std::string_view bytes) {
   FolderHandle& p = open_document(h, "WritePrinter");
+  errno = 0;
   p.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!p.out) fail_io(kWriteFault, "WritePrinter", "The system cannot write to the specified device.");
+  if (!p.out) fail_io("WritePrinter", last_errno());
 }
 
 void FolderSpooler::end_page(PrinterHandle h) { open_document(h, "EndPagePrinter"); }
@@ -177,11 +191,13 @@ void FolderSpooler::end_page(PrinterHandle h) { open_document(h, "EndPagePrinter
 void FolderSpooler::end_doc(PrinterHandle h) {
   FolderHandle& p = open_document(h, "EndDocPrinter");
   fs::path temp = std::exchange(p.temp_file, fs::path());
+  errno = 0;
   p.out.close();
   if (p.out.fail()) {
+    std::error_code ec = last_errno();
     p.out.clear();
     remove_quietly(temp);
-    fail_io(kWriteFault, "EndDocPrinter", "The system cannot write to the specified device.");
+    fail_io("EndDocPrinter", ec);
   }
   p.out.clear();
 
@@ -207,10 +223,10 @@ void FolderSpooler::end_doc(PrinterHandle h) {
     fs::rename(temp, target, ec);
     if (!ec) return;
     remove_quietly(temp);
-    fail_io(kWriteFault, "EndDocPrinter", "The system cannot write to the specified device.", ec);
+    fail_io("EndDocPrinter", ec);
   }
   remove_quietly(temp);
-  fail_io(kWriteFault, "EndDocPrinter", "The system cannot write to the specified device.");
+  fail_io("EndDocPrinter", std::make_error_code(std::errc::file_exists));
 }
 
 void FolderSpooler::close_printer(PrinterHandle h) {
