@@ -34,10 +34,10 @@ Connection connect(const char* function) {
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               30000, nullptr);
   if (http == nullptr) {
-    int err = errno;
-    std::string why = err != 0 ? std::strerror(err) : "no connection";
+    // errno is not reliable here (httpConnect2 closes its sockets on the way
+    // out); the server name is what an administrator needs.
     throw SpoolerError(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, function,
-                       std::string("The print scheduler is not reachable (") + why + ").");
+                       std::string("The print scheduler at ") + cupsServer() + " is not reachable.");
   }
   return Connection(http);
 }

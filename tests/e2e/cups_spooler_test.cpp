@@ -150,6 +150,28 @@ TEST_F(CupsSpoolerTest, SchedulerDownIsReportedAsSuchNotAsAnUnknownPrinter) {
   EXPECT_EQ(spooler.default_printer(), "");
 }
 
+TEST_F(CupsSpoolerTest, APrinterThatDoesNotAnswerIsNotReady) {
+  cupsd.add_raw_queue("mati", free_port());  // nothing listens there
+
+  // The first job is taken; while the backend keeps trying, CUPS reports
+  // the printer offline.
+  print_document(spooler, "mati", "first");
+  ASSERT_TRUE(poll_until(
+      [&] { return cupsd.admin({"lpstat", "-l", "-p", "mati"}).find("offline-report") != std::string::npos; },
+      30s))
+      << cupsd.admin({"lpstat", "-l", "-p", "mati"});
+
+  try {
+    print_document(spooler, "mati", "second");
+    FAIL() << "an offline printer took the document";
+  } catch (const SpoolerError& e) {
+    EXPECT_EQ(e.code(), 21) << e.what();
+    EXPECT_EQ(e.function(), "StartDocPrinter");
+  }
+  // Only the first job waits for the printer; the refused one was never queued.
+  EXPECT_EQ(cupsd.pending_jobs().size(), 1u);
+}
+
 TEST_F(CupsSpoolerTest, ADocumentClosedBeforeItsEndIsDroppedNotHeld) {
   PrinterHandle h = spooler.open_printer("kasir");
   spooler.start_doc(h, "abandoned");

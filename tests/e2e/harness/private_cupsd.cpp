@@ -98,7 +98,9 @@ void PrivateCupsd::make_server_bin() const {
     fs::create_symlink(entry.path(), bin / "backend" / entry.path().filename());
   }
   // Sends the job to host:port of DEVICE_URI (socket://host:port/...) and
-  // closes; without arguments it announces itself as CUPS asks backends to.
+  // closes. Like CUPS's own socket backend it keeps trying a printer that
+  // does not answer and reports it offline meanwhile. Without arguments it
+  // announces itself as CUPS asks backends to.
   const fs::path backend = bin / "backend" / "socket";
   write_file(backend,
              "#!/bin/bash\n"
@@ -107,10 +109,12 @@ void PrivateCupsd::make_server_bin() const {
              "hostport=${rest%%/*}\n"
              "host=${hostport%:*}\n"
              "port=${hostport##*:}\n"
-             "if ! exec 3<>\"/dev/tcp/$host/$port\"; then\n"
-             "  echo \"ERROR: cannot connect to $host:$port\" >&2\n"
-             "  exit 1\n"
-             "fi\n"
+             "until exec 3<>\"/dev/tcp/$host/$port\"; do\n"
+             "  echo \"STATE: +offline-report\" >&2\n"
+             "  echo \"INFO: printer at $host:$port does not answer\" >&2\n"
+             "  sleep 1\n"
+             "done\n"
+             "echo \"STATE: -offline-report\" >&2\n"
              "if [ $# -ge 6 ]; then cat -- \"$6\" >&3 || exit 1; else cat >&3 || exit 1; fi\n"
              "exec 3>&-\n"
              "exit 0\n");
