@@ -71,6 +71,15 @@ std::string unique_temp_name() {
   return s.str();
 }
 
+// Names are UTF-8 everywhere in the agent; on Windows a path made from a
+// plain std::string would read it in the ANSI code page instead.
+fs::path from_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string to_utf8(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 bool usable_printer_name(const std::string& name) {
   return !name.empty() && name.front() != '.' && name.find_first_of("/\\") == std::string::npos;
 }
@@ -79,7 +88,7 @@ long highest_sequence(const fs::path& dir) {
   long highest = 0;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (auto seq = folder_sequence_of(it->path().filename().string())) highest = std::max(highest, *seq);
+    if (auto seq = folder_sequence_of(to_utf8(it->path().filename()))) highest = std::max(highest, *seq);
   }
   return highest;
 }
@@ -133,7 +142,7 @@ std::vector<std::string> FolderSpooler::enum_printers() {
   std::error_code ec;
   std::vector<std::string> names;
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    std::string name = to_utf8(it->path().filename());
     std::error_code type_ec;
     if (usable_printer_name(name) && it->is_directory(type_ec)) names.push_back(name);
   }
@@ -154,11 +163,11 @@ std::string FolderSpooler::default_printer() {
 
 PrinterHandle FolderSpooler::open_printer(const std::string& name) {
   std::error_code ec;
-  if (!usable_printer_name(name) || !fs::is_directory(folder_ / name, ec)) {
+  if (!usable_printer_name(name) || !fs::is_directory(folder_ / from_utf8(name), ec)) {
     throw SpoolerError(kInvalidPrinterName, "OpenPrinter", "The printer name is invalid.");
   }
   auto* handle = new FolderHandle;
-  handle->printer_dir = folder_ / name;
+  handle->printer_dir = folder_ / from_utf8(name);
   return PrinterHandle{handle};
 }
 
@@ -207,7 +216,7 @@ void FolderSpooler::end_doc(PrinterHandle h) {
   // claimed this number first, so try the next one.
   for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
     std::error_code ec;
-    fs::create_hard_link(temp, p.printer_dir / (sequence_text(sequence) + suffix), ec);
+    fs::create_hard_link(temp, p.printer_dir / from_utf8(sequence_text(sequence) + suffix), ec);
     if (!ec) {
       remove_quietly(temp);
       return;
@@ -217,7 +226,7 @@ void FolderSpooler::end_doc(PrinterHandle h) {
     // by a rename, which is only safe between threads of this process.
     static std::mutex rename_mutex;
     std::lock_guard lock(rename_mutex);
-    fs::path target = p.printer_dir / (sequence_text(sequence) + suffix);
+    fs::path target = p.printer_dir / from_utf8(sequence_text(sequence) + suffix);
     std::error_code exists_ec;
     if (fs::exists(target, exists_ec)) continue;
     fs::rename(temp, target, ec);

@@ -40,7 +40,7 @@ SpoolerChoice choose_spooler(std::string_view value) {
   if (value.substr(0, kFolderPrefix.size()) == kFolderPrefix) {
     std::string_view dir = value.substr(kFolderPrefix.size());
     if (dir.empty()) return platform_default("KIRNA_SPOOLER=folder: names no folder" + fallback);
-    return SpoolerChoice{SpoolerChoice::Kind::Folder, std::filesystem::u8path(dir), {}};
+    return SpoolerChoice{SpoolerChoice::Kind::Folder, std::filesystem::path(dir), {}};
   }
   return platform_default("KIRNA_SPOOLER=" + std::string(value) +
                           " is unknown (cups, win32 or folder:<dir>)" + fallback);
