@@ -1,0 +1,14 @@
+// Socket options for the agent's listening socket.
+#pragma once
+
+#include <cstdint>
+
+namespace kirna::platform {
+
+// Makes a listening socket own its port alone: a second agent (or any other
+// program) that tries the same port fails to bind instead of sharing it,
+// while a restart right after the previous run still binds. `sock` is the
+// native socket (an int on POSIX, a SOCKET on Windows).
+void set_exclusive_listen_options(std::intptr_t sock);
+
+}  // namespace kirna::platform

@@ -1,0 +1,15 @@
+#include "platform/listen_socket.h"
+
+#include <winsock2.h>
+
+namespace kirna::platform {
+
+// On Windows SO_REUSEADDR would let another program take over the port;
+// SO_EXCLUSIVEADDRUSE is the form that refuses a second listener.
+void set_exclusive_listen_options(std::intptr_t sock) {
+  BOOL yes = TRUE;
+  setsockopt(static_cast<SOCKET>(sock), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+             sizeof(yes));
+}
+
+}  // namespace kirna::platform

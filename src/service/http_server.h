@@ -1,0 +1,45 @@
+// The HTTP transport of a ServiceApp on cpp-httplib: every method goes
+// through the app's own routing; every response gets the cross-origin
+// headers; every connection is served on its own thread.
+//
+// Thread-safety: bind/serve/stop may be called from different threads (serve
+// usually runs on a background thread); the app must outlive the server.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <httplib.h>
+
+#include "service/service_app.h"
+
+namespace kirna::service {
+
+class HttpServer {
+ public:
+  explicit HttpServer(const ServiceApp& app);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds host:port. False when the port is outside 1..65535 or cannot be
+  // bound (another program holds it); nothing is served then.
+  bool bind(const std::string& host, std::int64_t port);
+  // Binds a free port chosen by the system (tests); the port, or -1.
+  int bind_any_port(const std::string& host);
+  // Serves until stop(); returns false when nothing was bound.
+  bool serve();
+  // Stops accepting and waits for the connections being served.
+  void stop();
+  bool is_running() const { return server_.is_running(); }
+
+ private:
+  httplib::Server server_;
+  bool bound_ = false;
+};
+
+// `run_server`: binds 0.0.0.0:port and serves until the process ends or
+// stop() is called. False (at once) when the port cannot be bound.
+bool run_server(HttpServer& server, std::int64_t port);
+
+}  // namespace kirna::service
