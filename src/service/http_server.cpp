@@ -35,11 +35,13 @@ HttpServer::HttpServer(const ServiceApp& app) {
   server_.Patch(".*", handle);
   server_.Delete(".*", handle);
   server_.Options(".*", handle);
-  // Methods httplib has no registration for (TRACE, CONNECT, ...).
+  // A request that announces no body (no Content-Length, no chunked
+  // transfer) has an empty one; httplib would refuse such a POST with 400,
+  // so it is answered here, before httplib looks for a body. This also
+  // covers the methods httplib has no registration for (TRACE, ...).
   server_.set_pre_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
-    static const char* const registered[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
-    for (const char* m : registered) {
-      if (req.method == m) return httplib::Server::HandlerResponse::Unhandled;
+    if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) {
+      return httplib::Server::HandlerResponse::Unhandled;
     }
     write_reply(app.handle(req), res);
     return httplib::Server::HandlerResponse::Handled;
