@@ -21,7 +21,8 @@ class FieldError : public std::runtime_error {
 
 // Field text: a string unchanged; an integer in decimal; a floating-point
 // number in its shortest round-trip form with ".0" when whole and exponent
-// form like 1e+16; true/false as "True"/"False"; null as "None".
+// form like 1e+16; true/false as "True"/"False"; null as "None". Arrays and
+// objects (rare in text fields) give their compact JSON.
 std::string field_text(const Json& value);
 
 // The shortest decimal form of a double that reads back to the same value,
@@ -38,14 +39,17 @@ double field_number(const Json& value);
 std::int64_t whole_number(const Json& value);
 
 // Parses text as a decimal number (blanks around it allowed; exponent form,
-// inf, infinity, nan in any case). False when it is not one.
+// inf, infinity, nan in any case). No digit separators ("1_000"), no hex, no
+// comma as decimal mark; independent of the process locale. Out-of-range
+// values become +-inf or +-0. False when it is not one; `out` is then untouched.
 bool parse_decimal(std::string_view text, double& out);
 
 // Parses text as an integer literal: optional sign, decimal digits, blanks
-// around it allowed. False when it is not one or does not fit.
+// around it allowed. False when it is not one or does not fit; `out` is then
+// untouched. "Blanks" in both parsers are Unicode white space, as in trim().
 bool parse_whole(std::string_view text, std::int64_t& out);
 
-// Empty: "", 0, 0.0, false, null, [] and {}.
+// Empty: "", 0, 0.0 (and -0.0), false, null, [] and {}. NaN is not empty.
 bool is_empty(const Json& value);
 
 // Truth value: the opposite of is_empty.

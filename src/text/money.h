@@ -13,7 +13,8 @@ namespace kirna::text {
 std::string fmt_rupiah(const Json& value);
 std::string fmt_rupiah(double value);
 
-// Number text: C's %g (six significant digits, no trailing zeros).
+// Number text: C's %g (six significant digits, no trailing zeros) in the C
+// locale whatever the process locale; every NaN is written "nan".
 std::string number_text(double value);
 
 }  // namespace kirna::text
