@@ -41,6 +41,17 @@ std::string float_text(double value) {
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
 
   char buf[64];
+  // Whole values below 1e15 are the common case (amounts, quantities): write
+  // them as integers with ".0", without the shortest-digits search.
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    char* p = buf;
+    if (std::signbit(value)) *p++ = '-';  // keeps "-0.0"
+    const auto whole = std::to_chars(p, buf + sizeof buf,
+                                     static_cast<std::int64_t>(std::fabs(value)));
+    std::string out(buf, whole.ptr);
+    out.append(".0");
+    return out;
+  }
   const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
   const Scientific parts = split_scientific(sci);

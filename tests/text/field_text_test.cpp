@@ -76,6 +76,12 @@ TEST(FloatText, RandomDoublesReadBackExactly) {
     double value;
     std::memcpy(&value, &raw, sizeof value);
     if (!std::isfinite(value)) continue;
+    // Every other value is a whole number or a simple fraction, the common
+    // shapes of amounts.
+    if (i % 2 == 1) {
+      const double whole = static_cast<double>(raw % 4000000000000000ULL);
+      value = (i % 4 == 1 ? whole : whole / 4) * (i % 8 < 4 ? 1 : -1);
+    }
     const std::string text = float_text(value);
     EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
     const bool exponent_form = text.find('e') != std::string::npos;

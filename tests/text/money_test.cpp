@@ -34,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         RupiahCase{-0.4, "-0"}, RupiahCase{-0.5, "-0"}, RupiahCase{-0.0, "-0"},
         RupiahCase{999.5, "1.000"}, RupiahCase{1000.5, "1.000"},
         RupiahCase{0.49999999999999994, "0"},
+        RupiahCase{4503599627370495.5, "4.503.599.627.370.496"},
+        RupiahCase{4503599627370494.5, "4.503.599.627.370.494"},
+        RupiahCase{-4503599627370495.5, "-4.503.599.627.370.496"},
         RupiahCase{1e20, "100.000.000.000.000.000.000"},
         RupiahCase{-1e20, "-100.000.000.000.000.000.000"},
         RupiahCase{9007199254740993.0, "9.007.199.254.740.992"},
@@ -73,7 +76,7 @@ TEST(FmtRupiah, LargestDoubleKeepsEveryDigit) {
 // printf's %.0f in the C locale is an independent reference for rounding.
 TEST(FmtRupiah, AgreesWithPrintfRoundingAfterRemovingSeparators) {
   std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> magnitude(-12.0, 12.0);
+  std::uniform_real_distribution<double> magnitude(-12.0, 18.0);
   std::uniform_int_distribution<int> halves(-4000000, 4000000);
   for (int i = 0; i < 5000; ++i) {
     const double value = i % 2 == 0 ? std::pow(10.0, magnitude(rng)) * (i % 4 == 0 ? 1 : -1)
@@ -121,6 +124,14 @@ TEST(NumberText, AgreesWithPrintfForRandomDoubles) {
     char ref[64];
     std::snprintf(ref, sizeof ref, "%g", value);
     EXPECT_EQ(number_text(value), ref);
+  }
+  // Quantities are mostly whole or simple fractions near a million.
+  std::uniform_int_distribution<int> quarters(-8000000, 8000000);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = quarters(rng) / 4.0;
+    char ref[64];
+    std::snprintf(ref, sizeof ref, "%g", value);
+    EXPECT_EQ(number_text(value), ref) << value;
   }
 }
 
