@@ -106,7 +106,7 @@ Layout invoice_layout(const Json& data, const settings::Settings& cfg) {
 // stand in a heading.
 std::string heading_value_text(const Json& value, const char* key) {
   if (value.is_null() || value.is_array() || value.is_object()) {
-    throw text::FieldError("Kolom '" + std::string(key) + "' harus berupa teks atau angka");
+    throw text::FieldError("Kolom " + std::string(key) + " harus berupa teks atau angka");
   }
   return text::field_text(value);
 }
@@ -146,7 +146,7 @@ std::vector<const Json*> item_list(const Json& data) {
   static const Json kEmptyItem = Json::object();
   const Json* items = text::member(data, "items");
   if (items == nullptr || text::is_empty(*items)) return {&kEmptyItem};
-  if (!items->is_array()) throw RenderError("Kolom 'items' harus berupa daftar");
+  if (!items->is_array()) throw RenderError("Kolom items harus berupa daftar");
   std::vector<const Json*> list;
   list.reserve(items->size());
   for (const Json& item : *items) list.push_back(&item);

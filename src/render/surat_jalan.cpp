@@ -75,7 +75,7 @@ const Json* item_array(const Json& data) {
       (items->is_object() && items->empty())) {
     return nullptr;
   }
-  throw RenderError("Kolom 'items' harus berupa daftar");
+  throw RenderError("Kolom items harus berupa daftar");
 }
 
 std::string column_heads(const Widths& wd) {
