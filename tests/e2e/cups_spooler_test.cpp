@@ -150,6 +150,28 @@ TEST_F(CupsSpoolerTest, SchedulerDownIsReportedAsSuchNotAsAnUnknownPrinter) {
   EXPECT_EQ(spooler.default_printer(), "");
 }
 
+TEST_F(CupsSpoolerTest, SchedulerGoneMidDocumentFailsTheDocumentAndStillCloses) {
+  PrinterHandle h = spooler.open_printer("kasir");
+  spooler.start_doc(h, "cut off");
+  cupsd.shut_down();
+
+  std::string failed_at;
+  try {
+    spooler.start_page(h);
+    spooler.write(h, std::string(256 * 1024, 'x'));
+    spooler.end_page(h);
+  } catch (const SpoolerError& e) {
+    failed_at = e.function();
+  }
+  try {
+    spooler.end_doc(h);
+  } catch (const SpoolerError& e) {
+    if (failed_at.empty()) failed_at = e.function();
+  }
+  spooler.close_printer(h);
+  EXPECT_TRUE(failed_at == "WritePrinter" || failed_at == "EndDocPrinter") << "failed at '" << failed_at << "'";
+}
+
 TEST_F(CupsSpoolerTest, APrinterThatDoesNotAnswerIsNotReady) {
   cupsd.add_raw_queue("mati", free_port());  // nothing listens there
 
