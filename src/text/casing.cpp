@@ -25,12 +25,13 @@ void append_unicode_case(std::string& out, std::string_view run, Case to) {
 }
 
 std::string change_case(std::string_view utf8, Case to) {
-  std::string out;
-  out.reserve(utf8.size());
   if (utf8::is_ascii(utf8)) {
-    for (char c : utf8) out.push_back(ascii_case(c, to));
+    std::string out(utf8);
+    for (char& c : out) c = ascii_case(c, to);
     return out;
   }
+  std::string out;
+  out.reserve(utf8.size());
   std::size_t pos = 0;
   const std::size_t n = utf8.size();
   while (pos < n) {

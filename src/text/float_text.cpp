@@ -61,27 +61,27 @@ std::string float_text(double value) {
   if (parts.exponent < -4 || parts.exponent >= 16) return std::string(sci);
 
   std::string out;
-  out.reserve(24);
+  out.reserve(32);
   if (parts.negative) out.push_back('-');
-  std::string digits;
-  digits.reserve(18);
-  digits.append(parts.digits_head);
-  digits.append(parts.digits_tail);
   if (parts.exponent < 0) {
     out.append("0.");
     out.append(static_cast<std::size_t>(-parts.exponent - 1), '0');
-    out.append(digits);
+    out.append(parts.digits_head);
+    out.append(parts.digits_tail);
     return out;
   }
-  const std::size_t int_digits = static_cast<std::size_t>(parts.exponent) + 1;
-  if (digits.size() <= int_digits) {
-    out.append(digits);
-    out.append(int_digits - digits.size(), '0');
+  // The head digit and as many tail digits as the exponent asks for go
+  // before the point, padded with zeros; the rest (or "0") after it.
+  const std::size_t tail_before_point = static_cast<std::size_t>(parts.exponent);
+  out.append(parts.digits_head);
+  if (parts.digits_tail.size() <= tail_before_point) {
+    out.append(parts.digits_tail);
+    out.append(tail_before_point - parts.digits_tail.size(), '0');
     out.append(".0");
   } else {
-    out.append(digits, 0, int_digits);
+    out.append(parts.digits_tail.substr(0, tail_before_point));
     out.push_back('.');
-    out.append(digits, int_digits);
+    out.append(parts.digits_tail.substr(tail_before_point));
   }
   return out;
 }

@@ -36,7 +36,8 @@ double round_half_even(double value) {
   const double fraction = std::fabs(value - whole);
   const double step = value < 0 ? -1.0 : 1.0;
   if (fraction > 0.5) return whole + step;
-  if (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0) return whole + step;
+  // |whole| < 2^52 here, so it converts to an integer exactly.
+  if (fraction == 0.5 && (static_cast<std::int64_t>(whole) & 1) != 0) return whole + step;
   return whole;
 }
 

@@ -46,12 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{" iNfInItY ", kInf}, DecimalCase{"nan", NAN}, DecimalCase{"-NaN", NAN},
         DecimalCase{"1e400", kInf}, DecimalCase{"-1e400", -kInf}, DecimalCase{"1e-400", 0.0},
         DecimalCase{"-1e-400", -0.0}, DecimalCase{"0.000001e-320", 0.0},
-        DecimalCase{"0.1", 0.1}, DecimalCase{"9007199254740993", 9007199254740992.0}));
+        DecimalCase{"0.1", 0.1}, DecimalCase{"1e0000000000000000000002", 100.0},
+        DecimalCase{"1e99999999999", kInf}, DecimalCase{"0e99999999999", 0.0}, DecimalCase{"9007199254740993", 9007199254740992.0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, ParseDecimalTest,
     ::testing::Values(
         DecimalCase{"", std::nullopt}, DecimalCase{"   ", std::nullopt},
+        DecimalCase{"-", std::nullopt}, DecimalCase{"+", std::nullopt},
+        DecimalCase{"1 e5", std::nullopt}, DecimalCase{"1e5.0", std::nullopt},
         DecimalCase{"11,5", std::nullopt}, DecimalCase{"42 mm", std::nullopt},
         DecimalCase{"abc", std::nullopt}, DecimalCase{".", std::nullopt},
         DecimalCase{"e5", std::nullopt}, DecimalCase{"1e", std::nullopt},
