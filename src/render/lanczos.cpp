@@ -121,9 +121,11 @@ void lanczos3_resize(PixelsView src, PixelsSpan dst, int channels) {
 
   const Taps across = make_taps(src.width, dst.width);
   const Taps down = make_taps(src.height, dst.height);
-  // Run first the pass that leaves the smaller intermediate image.
+  // The intermediate is clamped, so the pass order shows where edges ring.
+  // Like ImageMagick, resample first along the axis that shrinks less (or
+  // grows more); the vertical axis first when both scale alike.
   const bool rows_first =
-      static_cast<long long>(dst.width) * src.height <= static_cast<long long>(src.width) * dst.height;
+      static_cast<long long>(dst.width) * src.height > static_cast<long long>(src.width) * dst.height;
   if (rows_first) {
     const std::ptrdiff_t tmp_stride = static_cast<std::ptrdiff_t>(dst.width) * channels;
     std::vector<float> tmp(static_cast<std::size_t>(tmp_stride) * src.height);

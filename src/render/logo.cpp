@@ -1,6 +1,7 @@
 #include "render/logo.h"
 
 #include <cmath>
+#include <system_error>
 
 #include <QImageReader>
 #include <QString>
@@ -45,6 +46,10 @@ std::filesystem::path get_logo_path() {
 }
 
 QImage open_logo(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw RenderError("'" + to_utf8(path) + "' adalah folder, bukan berkas gambar");
+  }
   QImageReader reader(to_qstring(path));
   QImage image = reader.read();
   if (image.isNull()) {
