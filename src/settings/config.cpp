@@ -67,12 +67,15 @@ void load_guarded_whole(const Values& v, const char* key, std::int64_t Settings:
 // Reads the file and returns its DEFAULT section, or nothing when the file
 // cannot be opened or decoded.
 std::optional<Values> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  std::string bytes;
   std::string utf8;
   try {
+    // A read error (a directory named config.ini, a failing disk) throws
+    // from the stream buffer.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
     // Notepad can save "UTF-8 with BOM"; such a file is read as UTF-8
     // whatever the system code page.
     if (bytes.starts_with(kUtf8Bom)) {
@@ -80,7 +83,7 @@ std::optional<Values> read_file(const std::filesystem::path& path) {
     } else {
       utf8 = platform::system_code_page()->to_utf8(bytes);
     }
-  } catch (const platform::CodePageError&) {
+  } catch (const std::exception&) {
     return std::nullopt;
   }
   return read_ini_section(utf8, kSection);

@@ -38,6 +38,8 @@ struct Settings {
   std::string MODE;
   std::string PIN_KELUAR;
   bool AUTO_START = true;
+
+  friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 class ConfigStore {

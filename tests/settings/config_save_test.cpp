@@ -1,0 +1,173 @@
+// Writing config.ini: the exact bytes, the round trip through a load, the
+// code page, and a failed save leaving the previous file whole.
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "settings/config.h"
+#include "settings_fixture.h"
+
+namespace kirna::settings {
+namespace {
+
+using testing::SettingsDirTest;
+
+TEST_F(SettingsDirTest, SaveWritesTheExactFile) {
+  Settings s;
+  s.API_TOKEN = "AbC-_123";
+  s.PRINTER_STRUK = "EPSON TM-T82";
+  s.MODE = "resto";
+  CFG.replace(s);
+
+  save_config();
+
+  EXPECT_EQ(read("config.ini"),
+            "[DEFAULT]\r\n"
+            "cetaklogo = ya\r\n"
+            "cetakppn = tidak\r\n"
+            "ppnrate = 11.0\r\n"
+            "logofile = logo.jpg\r\n"
+            "logowidth = 250\r\n"
+            "agentport = 7778\r\n"
+            "printerstruk = EPSON TM-T82\r\n"
+            "printerinvoice = \r\n"
+            "widthstruk = 42\r\n"
+            "widthinvoice = 80\r\n"
+            "papersizeinvoice = FULL\r\n"
+            "startminimized = tidak\r\n"
+            "printerpdf = \r\n"
+            "sumatrapath = \r\n"
+            "pdfengine = auto\r\n"
+            "apitoken = AbC-_123\r\n"
+            "printerdapur = \r\n"
+            "widthdapur = 48\r\n"
+            "mode = resto\r\n"
+            "pinkeluar = \r\n"
+            "autostart = ya\r\n"
+            "\r\n");
+  EXPECT_FALSE(exists("config.ini.tmp"));
+}
+
+struct RoundTripCase {
+  const char* name;
+  std::function<void(Settings&)> change;
+  std::function<void(Settings&)> loaded_differs = [](Settings&) {};
+};
+
+class ConfigRoundTripTest : public SettingsDirTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(ConfigRoundTripTest, LoadGivesBackWhatWasSaved) {
+  Settings saved;
+  GetParam().change(saved);
+  CFG.replace(saved);
+  save_config();
+
+  CFG.replace(Settings{});
+  ASSERT_EQ(load_config_checked(), ConfigLoad::loaded);
+
+  Settings expected = saved;
+  GetParam().loaded_differs(expected);
+  EXPECT_EQ(CFG.snapshot(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConfigRoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"every_key_changed",
+                      [](Settings& s) {
+                        s.CETAK_PPN = true;
+                        s.CETAK_LOGO = false;
+                        s.LOGO_FILENAME = "logo toko.png";
+                        s.PPN_RATE = 12.5;
+                        s.LOGO_WIDTH = 384;
+                        s.PORT = 8080;
+                        s.PRINTER_STRUK = "\\\\KASIR-PC\\POS-80";
+                        s.PRINTER_INVOICE = "Epson LX-310";
+                        s.WIDTH_STRUK = 32;
+                        s.WIDTH_INVOICE = 136;
+                        s.PAPER_SIZE_INVOICE = "HALF";
+                        s.START_MINIMIZED = true;
+                        s.PRINTER_PDF = "Canon G2010";
+                        s.SUMATRA_PATH = "C:\\Program Files\\SumatraPDF\\SumatraPDF.exe";
+                        s.PDF_ENGINE = "sumatra";
+                        s.API_TOKEN = "Zx9-_Zx9-_Zx9-_Zx9-_Zx9-";
+                        s.PRINTER_DAPUR = "Dapur: Panas";
+                        s.WIDTH_DAPUR = 64;
+                        s.MODE = "erp";
+                        s.PIN_KELUAR = "0000";
+                        s.AUTO_START = false;
+                      }},
+        RoundTripCase{"percent_signs_and_separators_in_values",
+                      [](Settings& s) {
+                        s.PRINTER_STRUK = "Struk %(kasir)s = 100%";
+                        s.PIN_KELUAR = "%1;#";
+                      }},
+        RoundTripCase{"non_ascii_printer_name", [](Settings& s) { s.PRINTER_INVOICE = "Dapur Café №2 打印机"; }},
+        RoundTripCase{"small_and_special_rates", [](Settings& s) { s.PPN_RATE = 1.5e-05; }},
+        RoundTripCase{"other_mode_comes_back_empty", [](Settings& s) { s.MODE = "kiosk"; },
+                      [](Settings& s) { s.MODE = ""; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDirTest, SaveDropsCommentsAndForeignKeys) {
+  write("config.ini", "; my printers\r\n[DEFAULT]\r\nPrinterStruk = Epson\r\nMyOwnKey = 1\r\n[extra]\r\na = b\r\n");
+  load_config();
+  save_config();
+
+  const std::string text = read("config.ini");
+  EXPECT_NE(text.find("printerstruk = Epson\r\n"), std::string::npos);
+  for (const char* gone : {"my printers", "myownkey", "MyOwnKey", "[extra]"}) {
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+  }
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 23);  // header, 21 settings, empty line
+}
+
+TEST_F(SettingsDirTest, SaveWritesTheSystemCodePage) {
+  platform::set_system_code_page(platform::code_page_named("CP1252"));
+  CFG.set(&Settings::PRINTER_STRUK, std::string("Café €"));
+  save_config();
+  EXPECT_NE(read("config.ini").find("printerstruk = Caf\xE9 \x80\r\n"), std::string::npos);
+}
+
+struct FailedSaveCase {
+  const char* name;
+  std::function<void(SettingsDirTest&)> prepare;
+};
+
+class ConfigFailedSaveTest : public SettingsDirTest, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(ConfigFailedSaveTest, ThrowsAndKeepsThePreviousFile) {
+  const std::string previous = "[DEFAULT]\r\nPrinterStruk = Old\r\n";
+  write("config.ini", previous);
+  CFG.set(&Settings::PRINTER_STRUK, std::string("New"));
+  GetParam().prepare(*this);
+  const Settings held = CFG.snapshot();
+
+  EXPECT_THROW(save_config(), std::runtime_error);
+
+  EXPECT_EQ(read("config.ini"), previous);
+  EXPECT_EQ(CFG.snapshot(), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ConfigFailedSaveTest,
+    ::testing::Values(
+        FailedSaveCase{"character_outside_code_page",
+                       [](SettingsDirTest&) {
+                         platform::set_system_code_page(platform::code_page_named("CP1252"));
+                         CFG.set(&Settings::PRINTER_STRUK, std::string("打印机"));
+                       }},
+        FailedSaveCase{"line_break_in_value",
+                       [](SettingsDirTest&) { CFG.set(&Settings::PIN_KELUAR, std::string("12\r\nmode = erp")); }},
+        FailedSaveCase{"temporary_file_cannot_be_created",
+                       [](SettingsDirTest& t) { std::filesystem::create_directory(t.path("config.ini.tmp")); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDirTest, SaveIntoMissingDirectoryThrows) {
+  set_app_dir(dir_ / "no-such-dir");
+  EXPECT_THROW(save_config(), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-dir"));
+}
+
+}  // namespace
+}  // namespace kirna::settings
