@@ -9,6 +9,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,12 @@ namespace kirna::settings {
 // Failure messages show settings as the file text they would be saved as.
 inline void PrintTo(const Settings& s, std::ostream* os) { *os << "\n" << config_file_text(s); }
 inline void PrintTo(const PrinterRow& r, std::ostream* os) { *os << to_json(r).dump(); }
+// Rows of case tables are shown by their name.
+template <class Case>
+  requires std::is_same_v<decltype(Case::name), const char*>
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 }  // namespace kirna::settings
 
 namespace kirna::testing {

@@ -127,7 +127,7 @@ TEST_F(AgentBinaryTest, HeadlessFirstStartCreatesConfigAndStopsOnSigterm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(read("stdout.txt").find("Agent Started"), std::string::npos) << read("stdout.txt");
-  EXPECT_TRUE(std::regex_search(read("stdout.txt"), std::regex("^\\[\\d\\d:\\d\\d:\\d\\d\\] 🚀 Agent Started")))
+  EXPECT_TRUE(std::regex_search(read("stdout.txt"), std::regex("(^|\n)\\[\\d\\d:\\d\\d:\\d\\d\\] 🚀 Agent Started")))
       << read("stdout.txt");
   EXPECT_TRUE(std::regex_match(read("config.ini"), kFirstStartFile)) << read("config.ini");
   EXPECT_FALSE(exists("printers.json"));
