@@ -233,6 +233,23 @@ std::vector<std::string> totals_block(const Json& data) {
   return lines;
 }
 
+// Text goes to the printer as UTF-8, so bytes that are not UTF-8 fail the
+// invoice rather than print as garbage. Lines are mostly ASCII padding: only
+// bytes from 80 on need decoding.
+void require_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Char ch = read_utf8_char(text, i);
+    if (ch.code_point == kNotUtf8) {
+      throw RenderError("Teks invoice bukan UTF-8 yang sah (byte ke-" + std::to_string(i + 1) + ")");
+    }
+    i += ch.size;
+  }
+}
+
 // Collects the job's bytes and the line feeds of the current page.
 class PageWriter {
  public:
@@ -240,7 +257,8 @@ class PageWriter {
 
   void command(std::string_view bytes) { out_ += bytes; }
   void line(std::string_view text) {
-    out_ += invoice::to_b(text);
+    require_utf8(text);  // the same check as invoice::to_b, without the copy
+    out_ += text;
     feed(1);
   }
   void feed(int count) {
@@ -294,13 +312,7 @@ void write_continuation(PageWriter& page, const Layout& layout) {
 namespace invoice {
 
 std::string to_b(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char ch = read_utf8_char(text, i);
-    if (ch.code_point == kNotUtf8) {
-      throw RenderError("Teks invoice bukan UTF-8 yang sah (byte ke-" + std::to_string(i + 1) + ")");
-    }
-    i += ch.size;
-  }
+  require_utf8(text);
   return std::string(text);
 }
 

@@ -100,12 +100,32 @@ std::string item_row(const Widths& wd, const Json& item, std::size_t number) {
          text::rjust(kCheckBox, 13);
 }
 
+// Appends text as UTF-8 with "?" for each byte that is not part of
+// well-formed UTF-8; runs of ASCII and valid characters are copied whole.
+void append_utf8_or_question_marks(std::string& out, std::string_view text) {
+  std::size_t run = 0;  // start of the run not yet copied
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Char ch = read_utf8_char(text, i);
+    if (ch.code_point == kNotUtf8) {
+      out.append(text.substr(run, i - run));
+      out += '?';
+      run = i + 1;
+    }
+    i += ch.size;
+  }
+  out.append(text.substr(run));
+}
+
 class NoteWriter {
  public:
   explicit NoteWriter(std::string& out) : out_(out) {}
   void command(std::string_view bytes) { out_ += bytes; }
   void line(std::string_view text) {
-    out_ += surat_jalan::to_b(text);
+    append_utf8_or_question_marks(out_, text);  // surat_jalan::to_b, without the copy
     out_ += kLineFeed;
   }
 
@@ -119,16 +139,7 @@ namespace surat_jalan {
 
 std::string to_b(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char ch = read_utf8_char(text, i);
-    if (ch.code_point == kNotUtf8) {
-      out += '?';
-    } else {
-      out.append(text.substr(i, ch.size));
-    }
-    i += ch.size;
-  }
+  append_utf8_or_question_marks(out, text);
   return out;
 }
 

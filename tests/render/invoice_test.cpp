@@ -537,6 +537,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not_an_object", Json::array({1, 2})}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(InvoiceToB, PassesUtf8AndRefusesEverythingElse) {
+  EXPECT_EQ(invoice::to_b("Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+  for (const std::string bad : {"\xED\xA0\x80", "a\xFF", "\xC0\x80", "x\xE2\x82"}) {
+    EXPECT_THROW(invoice::to_b(bad), RenderError) << ::testing::PrintToString(bad);
+  }
+}
+
 TEST_F(InvoiceTest, WidthSettingBelow38FailsWhenTheRequestGivesNone) {
   settings::CFG.set(&settings::Settings::WIDTH_INVOICE, std::int64_t{30});
   EXPECT_THROW(generate_invoice_bytes(Json::object()), RenderError);

@@ -263,6 +263,18 @@ TEST_F(SuratJalanTest, SignatureNamesUseCreatorAndDriver) {
   EXPECT_EQ(lines.back(), "(Rina)" + blanks(20) + "(Joko)" + blanks(20) + "(..................)");
 }
 
+TEST(SuratJalanToB, BadBytesBecomeQuestionMarksGoodTextPasses) {
+  const struct {
+    std::string in, out;
+  } cases[] = {{"abc", "abc"},
+               {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
+               {"a\xFF" "b", "a?b"},
+               {"\xED\xA0\x80x", "???x"},
+               {"x\xE2\x82", "x??"},
+               {"\xC0\xAF\xC3\xA9", "??\xC3\xA9"}};
+  for (const auto& c : cases) EXPECT_EQ(surat_jalan::to_b(c.in), c.out) << ::testing::PrintToString(c.in);
+}
+
 struct SjFailureCase {
   const char* name;
   Json data;
