@@ -33,26 +33,30 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string item_label(std::size_t index) { return "item ke-" + std::to_string(index + 1) + ": "; }
+constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 
-double number_or(const Json& object, const char* key, double fallback, const std::string& where = {}) {
+// "item ke-3: " for an item's field, nothing for the sale's own fields.
+std::string item_label(std::size_t index) {
+  return index == kNoItem ? std::string() : "item ke-" + std::to_string(index + 1) + ": ";
+}
+
+double number_or(const Json& object, const char* key, double fallback, std::size_t item = kNoItem) {
   const Json* value = text::member(object, key);
   if (!value) return fallback;
   try {
     return text::field_number(*value);
   } catch (const text::FieldError& e) {
-    throw text::FieldError(where + "'" + key + "' bukan angka (" + e.what() + ")");
+    throw text::FieldError(item_label(item) + "'" + key + "' bukan angka (" + e.what() + ")");
   }
 }
 
 ReceiptItem read_item(const Json& item, std::size_t index) {
   if (!item.is_object()) throw RenderError(item_label(index) + "bukan objek");
-  const std::string where = item_label(index);
   ReceiptItem out;
   out.nama = upper(text_or(item, "nama", "Item"));
-  out.qty = number_or(item, "qty", 0, where);
-  out.harga = number_or(item, "harga", 0, where);
-  out.diskon = number_or(item, "diskon", 0, where);
+  out.qty = number_or(item, "qty", 0, index);
+  out.harga = number_or(item, "harga", 0, index);
+  out.diskon = number_or(item, "diskon", 0, index);
   const Json* given = text::member(item, "subtotal");
   if (given && !text::is_empty(*given)) {
     // Taken as it stands: a number (or true), never text that spells one.
@@ -61,7 +65,7 @@ ReceiptItem read_item(const Json& item, std::size_t index) {
     } else if (given->is_boolean()) {
       out.subtotal = 1.0;  // only true gets here: false is Empty
     } else {
-      throw RenderError(where + "'subtotal' bukan angka");
+      throw RenderError(item_label(index) + "'subtotal' bukan angka");
     }
     out.given_subtotal = given;
   } else {
