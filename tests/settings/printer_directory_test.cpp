@@ -1,7 +1,9 @@
 // The printer directory and the resolution of a client's printer value.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "settings/config.h"
 #include "settings/printer_directory.h"
@@ -134,6 +136,28 @@ TEST_F(PrinterDirectoryTest, ValueThatIsNotTextIsAnError) {
   for (const json& wanted : {json(5), json(true), json::array({"dapur"}), json{{"alias", "dapur"}}}) {
     EXPECT_THROW(resolve_printer(wanted), std::invalid_argument) << wanted.dump();
   }
+}
+
+TEST_F(PrinterDirectoryTest, ReaderSeesOldOrNewTableNeverAMixture) {
+  const PrinterTable a = {{"dapur", "A1", 32, true}, {"bar", "A2", 32, true}, {"teh", "A3", 32, true}};
+  const PrinterTable b = {{"pesanan", "B1", 64, false}, {"kopi", "B2", 64, false}};
+  set_resto_printers(a);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (int i = 0; !stop.load(); ++i) set_resto_printers(i % 2 ? a : b);
+  });
+  int mixtures = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<std::string> names;
+    for (const PrinterEntry& e : alias_printers()) names.push_back(e.name);
+    // kasir first, invoice last, and between them all of A or all of B.
+    const std::vector<std::string> with_a = {"EPSON TM", "A1", "A2", "A3", "LX-310"};
+    const std::vector<std::string> with_b = {"EPSON TM", "B1", "B2", "LX-310"};
+    if (names != with_a && names != with_b) ++mixtures;
+  }
+  stop.store(true);
+  swapper.join();
+  EXPECT_EQ(mixtures, 0);
 }
 
 struct WidthCase {
