@@ -77,11 +77,14 @@ void horizontal(const In* src, std::ptrdiff_t src_stride, int rows, int channels
     for (int x = 0; x < out_w; ++x) {
       const float* w = &taps.weights[static_cast<std::size_t>(x) * taps.stride];
       const In* p = row + static_cast<std::ptrdiff_t>(taps.first[x]) * channels;
-      for (int c = 0; c < channels; ++c) {
-        float sum = 0.0f;
-        for (int k = 0; k < taps.count[x]; ++k) sum += w[k] * static_cast<float>(p[k * channels + c]);
-        out[x * channels + c] = store(sum, out);
+      const int count = taps.count[x];
+      // All channels in one sweep over the taps.
+      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (int k = 0; k < count; ++k, p += channels) {
+        const float wk = w[k];
+        for (int c = 0; c < channels; ++c) sum[c] += wk * static_cast<float>(p[c]);
       }
+      for (int c = 0; c < channels; ++c) out[x * channels + c] = store(sum[c], out);
     }
   }
 }
@@ -96,9 +99,11 @@ void vertical(const In* src, std::ptrdiff_t src_stride, int row_elems, const Tap
   for (int y = 0; y < out_h; ++y) {
     std::fill(acc.begin(), acc.end(), 0.0f);
     const float* w = &taps.weights[static_cast<std::size_t>(y) * taps.stride];
+    float* __restrict sums = acc.data();  // 8-bit rows could otherwise alias it
     for (int k = 0; k < taps.count[y]; ++k) {
-      const In* row = src + (taps.first[y] + k) * src_stride;
-      for (int i = 0; i < row_elems; ++i) acc[i] += w[k] * static_cast<float>(row[i]);
+      const In* __restrict row = src + (taps.first[y] + k) * src_stride;
+      const float wk = w[k];
+      for (int i = 0; i < row_elems; ++i) sums[i] += wk * static_cast<float>(row[i]);
     }
     Out* out = dst + y * dst_stride;
     for (int i = 0; i < row_elems; ++i) out[i] = store(acc[i], out);
