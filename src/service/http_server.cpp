@@ -1,5 +1,7 @@
 #include "service/http_server.h"
 
+#include <thread>
+
 #include "platform/listen_socket.h"
 #include "service/cors.h"
 #include "service/thread_per_connection_queue.h"
@@ -76,10 +78,19 @@ int HttpServer::bind_any_port(const std::string& host) {
 
 bool HttpServer::serve() {
   if (!bound_) return false;
-  return server_.listen_after_bind();
+  serving_.store(true);
+  const bool served = !stopped_.load() && server_.listen_after_bind();
+  serving_.store(false);
+  return served;
 }
 
-void HttpServer::stop() { server_.stop(); }
+void HttpServer::stop() {
+  stopped_.store(true);
+  // httplib ignores a stop that comes before its accept loop runs; wait for
+  // the loop when serve() has already begun, so the stop is not lost.
+  while (serving_.load() && !server_.is_running()) std::this_thread::yield();
+  server_.stop();
+}
 
 bool run_server(HttpServer& server, std::int64_t port) {
   if (!server.bind("0.0.0.0", port)) return false;

@@ -6,6 +6,7 @@
 // usually runs on a background thread); the app must outlive the server.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,13 +30,16 @@ class HttpServer {
   int bind_any_port(const std::string& host);
   // Serves until stop(); returns false when nothing was bound.
   bool serve();
-  // Stops accepting and waits for the connections being served.
+  // Stops accepting and waits for the connections being served. Safe to
+  // call while serve() is still starting on another thread.
   void stop();
   bool is_running() const { return server_.is_running(); }
 
  private:
   httplib::Server server_;
   bool bound_ = false;
+  std::atomic<bool> serving_{false};
+  std::atomic<bool> stopped_{false};
 };
 
 // `run_server`: binds 0.0.0.0:port and serves until the process ends or
