@@ -11,4 +11,9 @@ namespace kirna::platform {
 // native socket (an int on POSIX, a SOCKET on Windows).
 void set_exclusive_listen_options(std::intptr_t sock);
 
+// Lets a bound, listening socket queue as many pending connections as the
+// system allows (httplib listens with a backlog of 5, which drops clients
+// when many connect at once).
+void raise_listen_backlog(std::intptr_t sock);
+
 }  // namespace kirna::platform

@@ -11,4 +11,6 @@ void set_exclusive_listen_options(std::intptr_t sock) {
   setsockopt(static_cast<int>(sock), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
+void raise_listen_backlog(std::intptr_t sock) { ::listen(static_cast<int>(sock), SOMAXCONN); }
+
 }  // namespace kirna::platform

@@ -12,4 +12,8 @@ void set_exclusive_listen_options(std::intptr_t sock) {
              sizeof(yes));
 }
 
+// Winsock keeps the backlog of the first listen() on a listening socket, so
+// this changes nothing there.
+void raise_listen_backlog(std::intptr_t sock) { listen(static_cast<SOCKET>(sock), SOMAXCONN); }
+
 }  // namespace kirna::platform

@@ -22,7 +22,10 @@ void write_reply(const Reply& reply, httplib::Response& res) {
 
 HttpServer::HttpServer(const ServiceApp& app) {
   server_.new_task_queue = [] { return new ThreadPerConnectionQueue; };
-  server_.set_socket_options([](socket_t sock) { platform::set_exclusive_listen_options(sock); });
+  server_.set_socket_options([this](socket_t sock) {
+    listen_socket_ = static_cast<std::intptr_t>(sock);
+    platform::set_exclusive_listen_options(sock);
+  });
   // Clients such as POS browsers keep connections open; serve many requests
   // per connection like common web servers do.
   server_.set_keep_alive_max_count(1000);
@@ -67,13 +70,19 @@ HttpServer::~HttpServer() { stop(); }
 bool HttpServer::bind(const std::string& host, std::int64_t port) {
   if (port < 1 || port > 65535) return false;
   bound_ = server_.bind_to_port(host, static_cast<int>(port));
+  if (bound_) raise_backlog();
   return bound_;
 }
 
 int HttpServer::bind_any_port(const std::string& host) {
   const int port = server_.bind_to_any_port(host);
   bound_ = port > 0;
+  if (bound_) raise_backlog();
   return bound_ ? port : -1;
+}
+
+void HttpServer::raise_backlog() {
+  if (listen_socket_ != -1) platform::raise_listen_backlog(listen_socket_);
 }
 
 bool HttpServer::serve() {

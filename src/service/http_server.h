@@ -36,7 +36,10 @@ class HttpServer {
   bool is_running() const { return server_.is_running(); }
 
  private:
+  void raise_backlog();
+
   httplib::Server server_;
+  std::intptr_t listen_socket_ = -1;  // set by the socket-options callback
   bool bound_ = false;
   std::atomic<bool> serving_{false};
   std::atomic<bool> stopped_{false};
