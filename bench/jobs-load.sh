@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Load on the print jobs API and the order endpoints of the built agent:
+# /print throughput (jobs/s) to the folder spooler and to a CUPS raw queue
+# with 1 and 16 clients, and a /print-raw receipt beside a bare libcups RAW
+# submission of the same bytes (aim: 1.3x or better). Everything runs on
+# loopback against a private cupsd (needs root).
+#
+# Usage: bench/jobs-load.sh [build-dir]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+cmake --build "$build" --target jobs_load_bench kirna-print-agent -j2 >/dev/null
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+
+"$build/bench/jobs_load_bench" --benchmark_out="$out" --benchmark_out_format=csv
+
+# Columns by the CSV header; times per request in ms, throughput from the
+# items counter (one item per job, summed over the client threads).
+awk -F, '
+  /^name,/ { for (i = 1; i <= NF; i++) col[$i] = i; next }
+  /^"BM_/ {
+    name = $1; gsub(/"/, "", name)
+    unit = $col["time_unit"]; t = $col["real_time"]
+    if (unit == "ns") t /= 1e6; else if (unit == "us") t /= 1e3; else if (unit == "s") t *= 1e3
+    ms[name] = t; ips[name] = $col["items_per_second"]
+  }
+  END {
+    print ""
+    for (n in ips) if (ips[n] != "") printf "%-50s %8.1f jobs/s\n", n, ips[n]
+    for (n in ms) { if (n ~ /PrintRaw/) raw = ms[n]; if (n ~ /BareLibcups/) bare = ms[n] }
+    if (raw && bare) printf "/print-raw receipt %.2f ms, bare libcups %.2f ms: %.2fx\n", raw, bare, raw / bare
+  }' "$out"
