@@ -29,6 +29,6 @@ awk -F, '
   END {
     print ""
     for (n in ips) if (ips[n] != "") printf "%-50s %8.1f jobs/s\n", n, ips[n]
-    for (n in ms) { if (n ~ /PrintRaw/) raw = ms[n]; if (n ~ /BareLibcups/) bare = ms[n] }
-    if (raw && bare) printf "/print-raw receipt %.2f ms, bare libcups %.2f ms: %.2fx\n", raw, bare, raw / bare
+    for (n in ms) { if (n ~ /PrintRaw.*_median/) raw = ms[n]; if (n ~ /BareLibcups.*_median/) bare = ms[n] }
+    if (raw && bare) printf "/print-raw receipt %.2f ms, bare libcups %.2f ms (medians): %.2fx\n", raw, bare, raw / bare
   }' "$out"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -65,6 +66,14 @@ World& world() {
 
 std::atomic<long> next_job{0};
 
+// cupsd refuses new jobs beyond its active-job limit; start each CUPS
+// measurement with the queue delivered.
+void drain_cups_queue() {
+  for (int i = 0; i < 1200 && !world().cupsd.pending_jobs().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 void print_jobs(benchmark::State& state, e2e::AgentProcess& agent) {
   httplib::Client c(agent.host(), agent.port());
   c.set_read_timeout(60, 0);
@@ -81,12 +90,16 @@ void print_jobs(benchmark::State& state, e2e::AgentProcess& agent) {
 }
 
 void BM_PrintToFolder(benchmark::State& state) { print_jobs(state, *world().folder_agent); }
-void BM_PrintToCups(benchmark::State& state) { print_jobs(state, *world().cups_agent); }
+void BM_PrintToCups(benchmark::State& state) {
+  if (state.thread_index() == 0) drain_cups_queue();
+  print_jobs(state, *world().cups_agent);
+}
 BENCHMARK(BM_PrintToFolder)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_PrintToCups)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
 
 void BM_ReceiptThroughPrintRaw(benchmark::State& state) {
   auto& agent = *world().cups_agent;
+  drain_cups_queue();
   httplib::Client c(agent.host(), agent.port());
   c.set_read_timeout(60, 0);
   const std::string body = kSale.dump();
@@ -98,7 +111,7 @@ void BM_ReceiptThroughPrintRaw(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_ReceiptThroughPrintRaw)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ReceiptThroughPrintRaw)->UseRealTime()->Iterations(200)->Repetitions(3);
 
 // The same receipt bytes straight through libcups: one connection, one RAW
 // job per document, as a minimal client would do it.
@@ -109,6 +122,7 @@ void BM_ReceiptThroughBareLibcups(benchmark::State& state) {
   s.CETAK_LOGO = false;
   settings::CFG.replace(s);
   const std::string bytes = render::generate_receipt_bytes(kSale);
+  drain_cups_queue();
   for (auto _ : state) {
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
     const int job = http ? cupsCreateJob(http, "kasir", "bench", 0, nullptr) : 0;
@@ -123,6 +137,6 @@ void BM_ReceiptThroughBareLibcups(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_ReceiptThroughBareLibcups)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ReceiptThroughBareLibcups)->UseRealTime()->Iterations(200)->Repetitions(3);
 
 }  // namespace
