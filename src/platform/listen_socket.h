@@ -11,6 +11,10 @@ namespace kirna::platform {
 // native socket (an int on POSIX, a SOCKET on Windows).
 void set_exclusive_listen_options(std::intptr_t sock);
 
+// Lets a listening socket queue as many pending connections as the system
+// allows, so a burst of clients is not refused while the server accepts.
+void widen_listen_backlog(std::intptr_t sock);
+
 // Lets a bound, listening socket queue as many pending connections as the
 // system allows (httplib listens with a backlog of 5, which drops clients
 // when many connect at once).

@@ -13,4 +13,7 @@ void set_exclusive_listen_options(std::intptr_t sock) {
 
 void raise_listen_backlog(std::intptr_t sock) { ::listen(static_cast<int>(sock), SOMAXCONN); }
 
+// listen() again on a listening socket changes its backlog.
+void widen_listen_backlog(std::intptr_t sock) { listen(static_cast<int>(sock), SOMAXCONN); }
+
 }  // namespace kirna::platform

@@ -16,4 +16,8 @@ void set_exclusive_listen_options(std::intptr_t sock) {
 // this changes nothing there.
 void raise_listen_backlog(std::intptr_t sock) { listen(static_cast<SOCKET>(sock), SOMAXCONN); }
 
+// Winsock keeps the first backlog of a listening socket; the server has to
+// ask for a wide one when it first listens. Nothing to change afterwards.
+void widen_listen_backlog(std::intptr_t) {}
+
 }  // namespace kirna::platform

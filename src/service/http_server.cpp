@@ -77,6 +77,7 @@ bool HttpServer::bind(const std::string& host, std::int64_t port) {
 int HttpServer::bind_any_port(const std::string& host) {
   const int port = server_.bind_to_any_port(host);
   bound_ = port > 0;
+  if (bound_) platform::widen_listen_backlog(server_.listening_socket());
   if (bound_) raise_backlog();
   return bound_ ? port : -1;
 }

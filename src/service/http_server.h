@@ -16,6 +16,13 @@
 
 namespace kirna::service {
 
+// httplib::Server listens with a backlog of only 5 connections; this gives
+// access to its socket so the backlog can be widened after binding.
+class ListeningServer : public httplib::Server {
+ public:
+  socket_t listening_socket() const { return svr_sock_; }
+};
+
 class HttpServer {
  public:
   explicit HttpServer(const ServiceApp& app);
@@ -38,7 +45,7 @@ class HttpServer {
  private:
   void raise_backlog();
 
-  httplib::Server server_;
+  ListeningServer server_;
   std::intptr_t listen_socket_ = -1;  // set by the socket-options callback
   bool bound_ = false;
   std::atomic<bool> serving_{false};
