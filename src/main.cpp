@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
   service::HeadlessAgent agent(app, std::cout);
   agent.start(CFG.get(&Settings::PORT));
 
-  service::hook_log(std::string("🚀 Agent Started. ") + APP_NAME + " " + APP_VERSION + ", port " +
-                    std::to_string(CFG.get(&Settings::PORT)) + ", mode " + CFG.get(&Settings::MODE));
+  service::hook_log("🚀 Agent Started.");
+  service::hook_log(std::string("ℹ️ ") + APP_NAME + " " + APP_VERSION + " · port " +
+                    std::to_string(CFG.get(&Settings::PORT)) + " · mode " + CFG.get(&Settings::MODE));
   const std::string printers_error = printers_file_error();
   if (!printers_error.empty()) {
     service::hook_log("⚠️ " + printers_error + " — perbaiki/hapus berkasnya lalu Reload.");
