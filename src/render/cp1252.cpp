@@ -65,6 +65,20 @@ Utf8Char read_utf8_char(std::string_view text, std::size_t pos) {
   return {cp, size};
 }
 
+std::size_t find_not_utf8(std::string_view text, std::size_t from) {
+  // Mostly ASCII padding: only bytes from 80 on need decoding.
+  for (std::size_t i = from; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Char ch = read_utf8_char(text, i);
+    if (ch.code_point == kNotUtf8) return i;
+    i += ch.size;
+  }
+  return std::string_view::npos;
+}
+
 std::string to_cp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

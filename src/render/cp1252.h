@@ -30,4 +30,8 @@ inline constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
 // Reads the character that starts at `pos` (pos < text.size()).
 Utf8Char read_utf8_char(std::string_view text, std::size_t pos);
 
+// Offset of the first byte at or after `from` that is not part of
+// well-formed UTF-8, or npos when there is none.
+std::size_t find_not_utf8(std::string_view text, std::size_t from = 0);
+
 }  // namespace kirna::render

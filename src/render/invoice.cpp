@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/cp1252.h"
+#include "render/fields.h"
 #include "render/render_error.h"
 #include "settings/config.h"
 #include "text/columns.h"
@@ -56,42 +57,9 @@ struct Heading {
   std::string customer_kota;
 };
 
-// Runs a field read and names the field in the failure text.
-template <class Read>
-auto read_named(std::string_view name, Read&& read) {
-  try {
-    return read();
-  } catch (const text::FieldError& e) {
-    throw text::FieldError("Kolom " + std::string(name) + " tidak valid: " + e.what());
-  }
-}
-
-std::string text_or(const Json& object, const char* key, std::string_view fallback) {
-  const Json* value = text::member(object, key);
-  if (value == nullptr) return std::string(fallback);
-  return read_named(key, [&] { return text::field_text(*value); });
-}
-
-double number_or_zero(const Json& object, const char* key, std::string_view context = {}) {
-  const Json* value = text::member(object, key);
-  if (value == nullptr) return 0.0;
-  const std::string name = context.empty() ? std::string(key) : std::string(key) + " pada " + std::string(context);
-  return read_named(name, [&] { return text::field_number(*value); });
-}
-
 Layout invoice_layout(const Json& data, const settings::Settings& cfg) {
-  std::int64_t w10 = cfg.WIDTH_INVOICE;
-  if (const Json* width = text::member(data, "printer_width")) {
-    w10 = read_named("printer_width", [&] { return text::whole_number(*width); });
-  }
-  if (w10 < invoice::kMinWidth) {
-    throw RenderError("Lebar printer invoice " + std::to_string(w10) + " terlalu kecil (minimal " +
-                      std::to_string(invoice::kMinWidth) + " karakter)");
-  }
-  if (w10 > invoice::kMaxWidth) {
-    throw RenderError("Lebar printer invoice " + std::to_string(w10) + " terlalu besar (maksimal " +
-                      std::to_string(invoice::kMaxWidth) + " karakter)");
-  }
+  const std::int64_t w10 =
+      printer_width(data, cfg.WIDTH_INVOICE, "invoice", {invoice::kMinWidth, invoice::kMaxWidth});
   Layout layout;
   layout.w10 = static_cast<std::size_t>(w10);
   layout.w12 = layout.w10 * 12 / 10;
@@ -234,19 +202,10 @@ std::vector<std::string> totals_block(const Json& data) {
 }
 
 // Text goes to the printer as UTF-8, so bytes that are not UTF-8 fail the
-// invoice rather than print as garbage. Lines are mostly ASCII padding: only
-// bytes from 80 on need decoding.
+// invoice rather than print as garbage.
 void require_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const Utf8Char ch = read_utf8_char(text, i);
-    if (ch.code_point == kNotUtf8) {
-      throw RenderError("Teks invoice bukan UTF-8 yang sah (byte ke-" + std::to_string(i + 1) + ")");
-    }
-    i += ch.size;
+  if (const std::size_t at = find_not_utf8(text); at != std::string_view::npos) {
+    throw RenderError("Teks invoice bukan UTF-8 yang sah (byte ke-" + std::to_string(at + 1) + ")");
   }
 }
 

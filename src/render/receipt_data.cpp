@@ -1,5 +1,6 @@
 #include "render/receipt_data.h"
 
+#include "render/fields.h"
 #include "render/render_error.h"
 #include "text/columns.h"
 #include "text/field.h"
@@ -9,11 +10,6 @@ namespace kirna::render {
 namespace {
 
 using text::Json;
-
-std::string text_or(const Json& object, const char* key, std::string_view fallback) {
-  const Json* value = text::member(object, key);
-  return value ? text::field_text(*value) : std::string(fallback);
-}
 
 // Field text of a member that is present and not Empty.
 std::optional<std::string> non_empty_text(const Json& object, const char* key) {

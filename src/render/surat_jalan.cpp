@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "render/cp1252.h"
+#include "render/fields.h"
 #include "render/render_error.h"
 #include "settings/config.h"
 #include "text/columns.h"
@@ -34,34 +35,9 @@ struct Widths {
   std::size_t col = 0;  // signature columns
 };
 
-template <class Read>
-auto read_named(const std::string& name, Read&& read) {
-  try {
-    return read();
-  } catch (const text::FieldError& e) {
-    throw text::FieldError("Kolom " + name + " tidak valid: " + e.what());
-  }
-}
-
-std::string text_or(const Json& object, const char* key, std::string_view fallback) {
-  const Json* value = text::member(object, key);
-  if (value == nullptr) return std::string(fallback);
-  return read_named(key, [&] { return text::field_text(*value); });
-}
-
 Widths note_widths(const Json& data) {
-  std::int64_t w = settings::CFG.snapshot().WIDTH_INVOICE;
-  if (const Json* width = text::member(data, "printer_width")) {
-    w = read_named("printer_width", [&] { return text::whole_number(*width); });
-  }
-  if (w < surat_jalan::kMinWidth) {
-    throw RenderError("Lebar printer surat jalan " + std::to_string(w) + " terlalu kecil (minimal " +
-                      std::to_string(surat_jalan::kMinWidth) + " karakter)");
-  }
-  if (w > surat_jalan::kMaxWidth) {
-    throw RenderError("Lebar printer surat jalan " + std::to_string(w) + " terlalu besar (maksimal " +
-                      std::to_string(surat_jalan::kMaxWidth) + " karakter)");
-  }
+  const std::int64_t w = printer_width(data, settings::CFG.snapshot().WIDTH_INVOICE, "surat jalan",
+                                       {surat_jalan::kMinWidth, surat_jalan::kMaxWidth});
   const auto width = static_cast<std::size_t>(w);
   return {width, width / 2, width * 12 / 10, width / 3};
 }
@@ -88,10 +64,7 @@ std::string item_row(const Widths& wd, const Json& item, std::size_t number) {
     throw RenderError("Item " + std::to_string(number) + " harus berupa objek");
   }
   const std::size_t name_width = wd.w12 - 45;
-  double qty = 0.0;
-  if (const Json* value = text::member(item, "qty")) {
-    qty = read_named("qty pada item " + std::to_string(number), [&] { return text::field_number(*value); });
-  }
+  const double qty = number_or_zero(item, "qty", "item " + std::to_string(number));
   return text::ljust(std::to_string(number), 3) +
          text::ljust(text::first_code_points(text_or(item, "kode", ""), 12), 13) +
          text::ljust(text::first_code_points(text_or(item, "nama", ""), name_width - 1), name_width) +
@@ -104,18 +77,10 @@ std::string item_row(const Widths& wd, const Json& item, std::size_t number) {
 // well-formed UTF-8; runs of ASCII and valid characters are copied whole.
 void append_utf8_or_question_marks(std::string& out, std::string_view text) {
   std::size_t run = 0;  // start of the run not yet copied
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const Utf8Char ch = read_utf8_char(text, i);
-    if (ch.code_point == kNotUtf8) {
-      out.append(text.substr(run, i - run));
-      out += '?';
-      run = i + 1;
-    }
-    i += ch.size;
+  for (std::size_t bad = find_not_utf8(text, run); bad != std::string_view::npos; bad = find_not_utf8(text, run)) {
+    out.append(text.substr(run, bad - run));
+    out += '?';
+    run = bad + 1;
   }
   out.append(text.substr(run));
 }

@@ -9,6 +9,7 @@
 namespace kirna::render::testing {
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+inline std::string rep(char c, std::size_t n) { return std::string(n, c); }
 
 // Removes ESC @, ESC P, ESC M (two bytes) and ESC C n, ESC x n, ESC E n
 // (three bytes). Any other ESC is left, so a stray command shows up.

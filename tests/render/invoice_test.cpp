@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/default_settings.h"
 #include "render/invoice_pages.h"
 #include "render/render_error.h"
 #include "settings/config.h"
@@ -15,24 +16,14 @@ namespace {
 
 using testing::blanks;
 using testing::pages_of;
+using testing::rep;
 using testing::PrintedPage;
 using text::Json;
 
-// Each test starts from the default settings and leaves CFG as it found it.
-class InvoiceTest : public ::testing::Test {
+class InvoiceTest : public testing::DefaultSettingsTest {
  protected:
-  void SetUp() override {
-    saved_ = settings::CFG.snapshot();
-    settings::CFG.replace(settings::Settings{});
-  }
-  void TearDown() override { settings::CFG.replace(saved_); }
   static void use_paper(const std::string& size) { settings::CFG.set(&settings::Settings::PAPER_SIZE_INVOICE, size); }
-
- private:
-  settings::Settings saved_;
 };
-
-std::string rep(char c, std::size_t n) { return std::string(n, c); }
 
 Json numbered_items(int count) {
   Json items = Json::array();

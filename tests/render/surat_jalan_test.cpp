@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/default_settings.h"
 #include "render/invoice_pages.h"
 #include "render/render_error.h"
 #include "settings/config.h"
@@ -16,21 +17,10 @@ namespace {
 
 using testing::blanks;
 using testing::pages_of;
+using testing::rep;
 using text::Json;
 
-class SuratJalanTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = settings::CFG.snapshot();
-    settings::CFG.replace(settings::Settings{});
-  }
-  void TearDown() override { settings::CFG.replace(saved_); }
-
- private:
-  settings::Settings saved_;
-};
-
-std::string rep(char c, std::size_t n) { return std::string(n, c); }
+class SuratJalanTest : public testing::DefaultSettingsTest {};
 
 // A detail label: the name, blanks up to the colon in the twelfth place, a
 // blank after it.
