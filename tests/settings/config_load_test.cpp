@@ -14,31 +14,7 @@ using testing::SettingsDirTest;
 
 // Values before the load that differ from every default, so "kept" and
 // "back to default" can be told apart.
-Settings before_load() {
-  Settings s;
-  s.CETAK_PPN = true;
-  s.CETAK_LOGO = false;
-  s.LOGO_FILENAME = "old.png";
-  s.PPN_RATE = 5.0;
-  s.LOGO_WIDTH = 100;
-  s.PORT = 9000;
-  s.PRINTER_STRUK = "Old Struk";
-  s.PRINTER_INVOICE = "Old Invoice";
-  s.WIDTH_STRUK = 35;
-  s.WIDTH_INVOICE = 70;
-  s.PAPER_SIZE_INVOICE = "HALF";
-  s.START_MINIMIZED = true;
-  s.PRINTER_PDF = "Old PDF";
-  s.SUMATRA_PATH = "C:\\old\\SumatraPDF.exe";
-  s.PDF_ENGINE = "gdi";
-  s.API_TOKEN = "old-token";
-  s.PRINTER_DAPUR = "Old Dapur";
-  s.WIDTH_DAPUR = 40;
-  s.MODE = "resto";
-  s.PIN_KELUAR = "1234";
-  s.AUTO_START = false;
-  return s;
-}
+Settings before_load() { return testing::every_key_changed(); }
 
 struct LoadCase {
   const char* name;

@@ -74,29 +74,17 @@ TEST_P(ConfigRoundTripTest, LoadGivesBackWhatWasSaved) {
 INSTANTIATE_TEST_SUITE_P(
     Values, ConfigRoundTripTest,
     ::testing::Values(
-        RoundTripCase{"every_key_changed",
+        RoundTripCase{"every_key_changed", [](Settings& s) { s = testing::every_key_changed(); }},
+        RoundTripCase{"paths_blanks_and_colons",
                       [](Settings& s) {
-                        s.CETAK_PPN = true;
-                        s.CETAK_LOGO = false;
                         s.LOGO_FILENAME = "logo toko.png";
                         s.PPN_RATE = 12.5;
-                        s.LOGO_WIDTH = 384;
-                        s.PORT = 8080;
                         s.PRINTER_STRUK = "\\\\KASIR-PC\\POS-80";
-                        s.PRINTER_INVOICE = "Epson LX-310";
-                        s.WIDTH_STRUK = 32;
-                        s.WIDTH_INVOICE = 136;
-                        s.PAPER_SIZE_INVOICE = "HALF";
-                        s.START_MINIMIZED = true;
-                        s.PRINTER_PDF = "Canon G2010";
                         s.SUMATRA_PATH = "C:\\Program Files\\SumatraPDF\\SumatraPDF.exe";
                         s.PDF_ENGINE = "sumatra";
                         s.API_TOKEN = "Zx9-_Zx9-_Zx9-_Zx9-_Zx9-";
                         s.PRINTER_DAPUR = "Dapur: Panas";
-                        s.WIDTH_DAPUR = 64;
                         s.MODE = "erp";
-                        s.PIN_KELUAR = "0000";
-                        s.AUTO_START = false;
                       }},
         RoundTripCase{"percent_signs_and_separators_in_values",
                       [](Settings& s) {

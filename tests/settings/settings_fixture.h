@@ -32,6 +32,34 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 namespace kirna::testing {
 
+// Settings off their default in every key, with plain values that a save and
+// a load give back unchanged.
+inline settings::Settings every_key_changed() {
+  settings::Settings s;
+  s.CETAK_PPN = true;
+  s.CETAK_LOGO = false;
+  s.LOGO_FILENAME = "old.png";
+  s.PPN_RATE = 5.0;
+  s.LOGO_WIDTH = 100;
+  s.PORT = 9000;
+  s.PRINTER_STRUK = "Old Struk";
+  s.PRINTER_INVOICE = "Old Invoice";
+  s.WIDTH_STRUK = 35;
+  s.WIDTH_INVOICE = 70;
+  s.PAPER_SIZE_INVOICE = "HALF";
+  s.START_MINIMIZED = true;
+  s.PRINTER_PDF = "Old PDF";
+  s.SUMATRA_PATH = "C:\\old\\SumatraPDF.exe";
+  s.PDF_ENGINE = "gdi";
+  s.API_TOKEN = "old-token";
+  s.PRINTER_DAPUR = "Old Dapur";
+  s.WIDTH_DAPUR = 40;
+  s.MODE = "resto";
+  s.PIN_KELUAR = "1234";
+  s.AUTO_START = false;
+  return s;
+}
+
 class SettingsDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
