@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/default_settings.h"
+#include "render/document_failure.h"
 #include "render/invoice_pages.h"
 #include "render/render_error.h"
 #include "settings/config.h"
@@ -15,6 +16,7 @@ namespace kirna::render {
 namespace {
 
 using testing::blanks;
+using testing::FailureCase;
 using testing::pages_of;
 using testing::rep;
 using testing::PrintedPage;
@@ -451,25 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every listed failure ends the rendering with an exception and no bytes.
-struct FailureCase {
-  const char* name;
-  Json data;
-};
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
 class InvoiceFailure : public InvoiceTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(InvoiceFailure, FailsAsAWhole) {
-  const FailureCase& c = GetParam();
-  try {
-    const std::string out = generate_invoice_bytes(c.data);
-    ADD_FAILURE() << "rendered " << out.size() << " bytes";
-  } catch (const text::FieldError& e) {
-    EXPECT_STRNE(e.what(), "");
-  } catch (const RenderError& e) {
-    EXPECT_STRNE(e.what(), "");
-  }
-}
+TEST_P(InvoiceFailure, FailsAsAWhole) { testing::expect_fails_as_a_whole(generate_invoice_bytes, GetParam().data); }
 
 Json two_pages_with(const char* key, Json value) {
   Json data = {{"items", numbered_items(46)}};

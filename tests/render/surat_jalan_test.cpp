@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/default_settings.h"
+#include "render/document_failure.h"
 #include "render/invoice_pages.h"
 #include "render/render_error.h"
 #include "settings/config.h"
@@ -16,6 +17,7 @@ namespace kirna::render {
 namespace {
 
 using testing::blanks;
+using testing::FailureCase;
 using testing::pages_of;
 using testing::rep;
 using text::Json;
@@ -265,42 +267,29 @@ TEST(SuratJalanToB, BadBytesBecomeQuestionMarksGoodTextPasses) {
   for (const auto& c : cases) EXPECT_EQ(surat_jalan::to_b(c.in), c.out) << ::testing::PrintToString(c.in);
 }
 
-struct SjFailureCase {
-  const char* name;
-  Json data;
-};
-void PrintTo(const SjFailureCase& c, std::ostream* os) { *os << c.name; }
-
-class SuratJalanFailure : public SuratJalanTest, public ::testing::WithParamInterface<SjFailureCase> {};
+class SuratJalanFailure : public SuratJalanTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SuratJalanFailure, FailsAsAWhole) {
-  try {
-    const std::string out = generate_surat_jalan_bytes(GetParam().data);
-    ADD_FAILURE() << "rendered " << out.size() << " bytes";
-  } catch (const text::FieldError& e) {
-    EXPECT_STRNE(e.what(), "");
-  } catch (const RenderError& e) {
-    EXPECT_STRNE(e.what(), "");
-  }
+  testing::expect_fails_as_a_whole(generate_surat_jalan_bytes, GetParam().data);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SuratJalanFailure,
-    ::testing::Values(SjFailureCase{"width_39", {{"printer_width", 39}}},
-                      SjFailureCase{"width_absurd", {{"printer_width", 5000000}}},
-                      SjFailureCase{"width_null", {{"printer_width", nullptr}}},
-                      SjFailureCase{"width_text", {{"printer_width", "delapan puluh"}}},
-                      SjFailureCase{"items_null", {{"items", nullptr}}},
-                      SjFailureCase{"items_zero", {{"items", 0}}},
-                      SjFailureCase{"items_text", {{"items", "abc"}}},
-                      SjFailureCase{"items_object", {{"items", {{"kode", "A"}}}}},
-                      SjFailureCase{"item_null", {{"items", {nullptr}}}},
-                      SjFailureCase{"item_text", {{"items", {{{"kode", "A"}}, "B"}}}},
-                      SjFailureCase{"item_number", {{"items", {5}}}},
-                      SjFailureCase{"qty_null", {{"items", {{{"qty", nullptr}}}}}},
-                      SjFailureCase{"qty_text", {{"items", {{{"qty", "dua belas"}}}}}},
-                      SjFailureCase{"qty_list", {{"items", {{{"qty", {1}}}}}}},
-                      SjFailureCase{"not_an_object", "surat jalan"}),
+    ::testing::Values(FailureCase{"width_39", {{"printer_width", 39}}},
+                      FailureCase{"width_absurd", {{"printer_width", 5000000}}},
+                      FailureCase{"width_null", {{"printer_width", nullptr}}},
+                      FailureCase{"width_text", {{"printer_width", "delapan puluh"}}},
+                      FailureCase{"items_null", {{"items", nullptr}}},
+                      FailureCase{"items_zero", {{"items", 0}}},
+                      FailureCase{"items_text", {{"items", "abc"}}},
+                      FailureCase{"items_object", {{"items", {{"kode", "A"}}}}},
+                      FailureCase{"item_null", {{"items", {nullptr}}}},
+                      FailureCase{"item_text", {{"items", {{{"kode", "A"}}, "B"}}}},
+                      FailureCase{"item_number", {{"items", {5}}}},
+                      FailureCase{"qty_null", {{"items", {{{"qty", nullptr}}}}}},
+                      FailureCase{"qty_text", {{"items", {{{"qty", "dua belas"}}}}}},
+                      FailureCase{"qty_list", {{"items", {{{"qty", {1}}}}}}},
+                      FailureCase{"not_an_object", "surat jalan"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
