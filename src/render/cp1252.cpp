@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/utf8.h"
+
 namespace kirna::render {
 
 namespace {
@@ -26,42 +28,14 @@ char encode(char32_t cp) {
 }  // namespace
 
 Utf8Char read_utf8_char(std::string_view text, std::size_t pos) {
-  const auto byte_at = [&](std::size_t k) -> unsigned {
-    return pos + k < text.size() ? static_cast<unsigned char>(text[pos + k]) : 0x100;
-  };
-  const unsigned lead = byte_at(0);
+  const auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) return {lead, 1};
-
-  // Well-formed sequences (Unicode table 3-7): the second byte's range is
-  // narrowed after E0, ED, F0 and F4 so overlong forms, surrogates and values
-  // past U+10FFFF are refused.
-  std::size_t size = 0;
-  char32_t cp = 0;
-  unsigned low = 0x80;
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {kNotUtf8, 1};
-  }
-  for (std::size_t k = 1; k < size; ++k) {
-    const unsigned b = byte_at(k);
-    if (b < low || b > high) return {kNotUtf8, 1};
-    cp = (cp << 6) | (b & 0x3F);
-    low = 0x80;
-    high = 0xBF;
-  }
+  // Well-formedness is decided where the column text decides it, so widths
+  // and encoding agree on every byte.
+  const std::size_t size = text::utf8::multibyte_length(text, pos);
+  if (size == 0) return {kNotUtf8, 1};
+  char32_t cp = lead & (size == 2 ? 0x1F : size == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < size; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
   return {cp, size};
 }
 
