@@ -97,11 +97,16 @@ void BM_PrintToCups(benchmark::State& state) {
 BENCHMARK(BM_PrintToFolder)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_PrintToCups)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
 
-void BM_ReceiptThroughPrintRaw(benchmark::State& state) {
+// The agent serves each HTTP connection on a thread of its own, and libcups
+// keeps its defaults per thread, so a thread's first document costs more than
+// later ones. Both sides are measured both ways: one connection (thread)
+// for every document, and one kept-alive connection (thread) for all.
+void receipt_through_print_raw(benchmark::State& state, bool keep_alive) {
   auto& agent = *world().cups_agent;
   drain_cups_queue();
   httplib::Client c(agent.host(), agent.port());
   c.set_read_timeout(60, 0);
+  c.set_keep_alive(keep_alive);
   const std::string body = kSale.dump();
   for (auto _ : state) {
     auto r = c.Post("/print-raw", body, "application/json");
@@ -111,11 +116,25 @@ void BM_ReceiptThroughPrintRaw(benchmark::State& state) {
     }
   }
 }
+void BM_ReceiptThroughPrintRaw(benchmark::State& state) { receipt_through_print_raw(state, false); }
+void BM_ReceiptThroughPrintRawKeepAlive(benchmark::State& state) { receipt_through_print_raw(state, true); }
 BENCHMARK(BM_ReceiptThroughPrintRaw)->UseRealTime()->Iterations(200)->Repetitions(3);
+BENCHMARK(BM_ReceiptThroughPrintRawKeepAlive)->UseRealTime()->Iterations(200)->Repetitions(3);
 
 // The same receipt bytes straight through libcups: one connection, one RAW
 // job per document, as a minimal client would do it.
-void BM_ReceiptThroughBareLibcups(benchmark::State& state) {
+bool submit_bare(const std::string& bytes) {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  const int job = http ? cupsCreateJob(http, "kasir", "bench", 0, nullptr) : 0;
+  const bool ok = job > 0 &&
+                  cupsStartDocument(http, "kasir", job, "bench", CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
+                  cupsWriteRequestData(http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
+                  cupsFinishDocument(http, "kasir") == IPP_STATUS_OK;
+  if (http) httpClose(http);
+  return ok;
+}
+
+void receipt_through_bare_libcups(benchmark::State& state, bool fresh_thread) {
   world();
   settings::Settings s;
   s.PRINTER_STRUK = "kasir";
@@ -124,19 +143,21 @@ void BM_ReceiptThroughBareLibcups(benchmark::State& state) {
   const std::string bytes = render::generate_receipt_bytes(kSale);
   drain_cups_queue();
   for (auto _ : state) {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-    const int job = http ? cupsCreateJob(http, "kasir", "bench", 0, nullptr) : 0;
-    const bool ok = job > 0 &&
-                    cupsStartDocument(http, "kasir", job, "bench", CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
-                    cupsWriteRequestData(http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
-                    cupsFinishDocument(http, "kasir") == IPP_STATUS_OK;
-    if (http) httpClose(http);
+    bool ok = false;
+    if (fresh_thread) {
+      std::thread([&] { ok = submit_bare(bytes); }).join();
+    } else {
+      ok = submit_bare(bytes);
+    }
     if (!ok) {
       state.SkipWithError(cupsLastErrorString());
       break;
     }
   }
 }
+void BM_ReceiptThroughBareLibcups(benchmark::State& state) { receipt_through_bare_libcups(state, false); }
+void BM_ReceiptThroughBareLibcupsFreshThread(benchmark::State& state) { receipt_through_bare_libcups(state, true); }
 BENCHMARK(BM_ReceiptThroughBareLibcups)->UseRealTime()->Iterations(200)->Repetitions(3);
+BENCHMARK(BM_ReceiptThroughBareLibcupsFreshThread)->UseRealTime()->Iterations(200)->Repetitions(3);
 
 }  // namespace

@@ -2,10 +2,9 @@
 
 #include <cups/cups.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 namespace kirna::platform {
 namespace {
@@ -51,6 +50,7 @@ SpoolerError last_cups_failure(const char* function) {
 struct CupsHandle {
   Connection http;
   std::string name;
+  std::optional<QueueRefusal> refusal;  // the queue's state when it was opened
   int job_id = 0;
   bool document_open = false;  // between cupsStartDocument and cupsFinishDocument
   bool broken = false;         // a write failed: the document can only be dropped
@@ -71,33 +71,63 @@ void cancel_job(const std::string& printer, int job_id) {
   httpClose(http);
 }
 
-// Looks the queue up; throws 1801 when the scheduler does not know it.
-std::unique_ptr<cups_dest_t, DestsFree> find_queue(http_t* http, const std::string& name,
-                                                   const char* function) {
+// What the scheduler says of a queue at open time: its own spelling of the
+// name and whether it takes jobs.
+struct QueueState {
+  std::string name;
+  int state = IPP_PSTATE_IDLE;
+  bool accepting = true;
+  std::string reasons;  // printer-state-reasons keywords, comma-separated
+};
+
+struct IppDelete {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppDelete>;
+
+// Looks the queue up with one Get-Printer-Attributes that asks only for what
+// the state check reads (cupsGetNamedDest asks for dozens of attributes and
+// reads lpoptions files on every call). Throws 1801 when the scheduler does
+// not know the queue.
+QueueState read_queue(http_t* http, const std::string& name, const char* function) {
   // An empty name would give the default queue and a slash an lpoptions
   // instance; neither is a queue name.
   if (name.empty() || name.find('/') != std::string::npos) {
     throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
   }
-  cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
-  if (dest == nullptr) {
-    ipp_status_t status = cupsLastError();
-    if (status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) {
-      throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
-    }
-    throw last_cups_failure(function);
+  // The same URI cupsCreateJob sends; cupsd finds classes under it too.
+  char uri[HTTP_MAX_URI];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                       name.c_str()) < HTTP_URI_STATUS_OK) {
+    throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
   }
-  return std::unique_ptr<cups_dest_t, DestsFree>(dest, DestsFree{1});
-}
+  static const char* const kWanted[] = {"printer-name", "printer-state", "printer-is-accepting-jobs",
+                                        "printer-state-reasons"};
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+  IppMessage response(cupsDoRequest(http, request, "/"));  // frees the request
+  const ipp_status_t status = cupsLastError();
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
+  if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) throw last_cups_failure(function);
 
-void check_queue_takes_jobs(cups_dest_t* dest, const char* function) {
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
-  auto refusal = queue_refusal(state != nullptr ? std::atoi(state) : IPP_PSTATE_IDLE,
-                               accepting == nullptr || std::strcmp(accepting, "false") != 0,
-                               reasons != nullptr ? reasons : "");
-  if (refusal) throw SpoolerError(refusal->code, function, refusal->message);
+  QueueState queue;
+  ipp_t* attrs = response.get();
+  ipp_attribute_t* attr = ippFindAttribute(attrs, "printer-name", IPP_TAG_NAME);
+  queue.name = attr != nullptr ? ippGetString(attr, 0, nullptr) : name;
+  if ((attr = ippFindAttribute(attrs, "printer-state", IPP_TAG_ENUM)) != nullptr) queue.state = ippGetInteger(attr, 0);
+  if ((attr = ippFindAttribute(attrs, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) != nullptr) {
+    queue.accepting = ippGetBoolean(attr, 0) != 0;
+  }
+  if ((attr = ippFindAttribute(attrs, "printer-state-reasons", IPP_TAG_KEYWORD)) != nullptr) {
+    for (int i = 0; i < ippGetCount(attr); ++i) {
+      if (i > 0) queue.reasons += ',';
+      queue.reasons += ippGetString(attr, i, nullptr);
+    }
+  }
+  return queue;
 }
 
 }  // namespace
@@ -169,8 +199,9 @@ PrinterHandle CupsSpooler::open_printer(const std::string& name) {
   // Connect first, so a scheduler that is down is not taken for an unknown
   // printer.
   Connection http = connect("OpenPrinter");
-  auto dest = find_queue(http.get(), name, "OpenPrinter");
-  auto* handle = new CupsHandle{std::move(http), dest->name};
+  QueueState queue = read_queue(http.get(), name, "OpenPrinter");
+  auto refusal = queue_refusal(queue.state, queue.accepting, queue.reasons);
+  auto* handle = new CupsHandle{std::move(http), std::move(queue.name), std::move(refusal)};
   return PrinterHandle{handle};
 }
 
@@ -178,9 +209,9 @@ void CupsSpooler::start_doc(PrinterHandle h, const std::string& doc_name) {
   CupsHandle& p = handle_of(h, "StartDocPrinter");
   if (p.job_id != 0) throw SpoolerError(kInvalidHandle, "StartDocPrinter", "The handle is invalid.");
   // A stopped queue would take the job and hold it unseen; the shop must
-  // hear that the printer is not ready instead.
-  auto dest = find_queue(p.http.get(), p.name, "StartDocPrinter");
-  check_queue_takes_jobs(dest.get(), "StartDocPrinter");
+  // hear that the printer is not ready instead. The state was read when the
+  // handle was opened, which for the agent is just before.
+  if (p.refusal) throw SpoolerError(p.refusal->code, "StartDocPrinter", p.refusal->message);
 
   int job_id = cupsCreateJob(p.http.get(), p.name.c_str(), doc_name.c_str(), 0, nullptr);
   if (job_id <= 0) throw last_cups_failure("StartDocPrinter");
