@@ -107,6 +107,9 @@ void receipt_through_print_raw(benchmark::State& state, bool keep_alive) {
   httplib::Client c(agent.host(), agent.port());
   c.set_read_timeout(60, 0);
   c.set_keep_alive(keep_alive);
+  // As browsers do; without it the body waits for the agent's delayed ACK
+  // of the headers on a kept-alive connection (≈ 40 ms).
+  c.set_tcp_nodelay(true);
   const std::string body = kSale.dump();
   for (auto _ : state) {
     auto r = c.Post("/print-raw", body, "application/json");

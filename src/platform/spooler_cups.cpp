@@ -85,6 +85,33 @@ struct IppDelete {
 };
 using IppMessage = std::unique_ptr<ipp_t, IppDelete>;
 
+// The queue's URI as libcups itself addresses local queues (cupsd finds
+// classes under /printers/ too); "" when the name cannot form one.
+std::string queue_uri(const std::string& name) {
+  char uri[HTTP_MAX_URI];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                       name.c_str()) < HTTP_URI_STATUS_OK) {
+    return "";
+  }
+  return uri;
+}
+
+// A Create-Job for a RAW document; the job id, or 0 with cupsLastError set.
+// cupsCreateJob would first repeat the queue look-up and fetch every
+// attribute of the queue (two more round trips, the second a large reply)
+// only to send this same request.
+int create_job(http_t* http, const std::string& name, const std::string& title) {
+  const std::string uri = queue_uri(name);
+  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  if (!title.empty()) ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  IppMessage response(cupsDoRequest(http, request, "/"));  // frees the request
+  if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return 0;
+  ipp_attribute_t* id = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  return id != nullptr ? ippGetInteger(id, 0) : 0;
+}
+
 // Looks the queue up with one Get-Printer-Attributes that asks only for what
 // the state check reads (cupsGetNamedDest asks for dozens of attributes and
 // reads lpoptions files on every call). Throws 1801 when the scheduler does
@@ -95,16 +122,12 @@ QueueState read_queue(http_t* http, const std::string& name, const char* functio
   if (name.empty() || name.find('/') != std::string::npos) {
     throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
   }
-  // The same URI cupsCreateJob sends; cupsd finds classes under it too.
-  char uri[HTTP_MAX_URI];
-  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                       name.c_str()) < HTTP_URI_STATUS_OK) {
-    throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
-  }
+  const std::string uri = queue_uri(name);
+  if (uri.empty()) throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
   static const char* const kWanted[] = {"printer-name", "printer-state", "printer-is-accepting-jobs",
                                         "printer-state-reasons"};
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kWanted)), nullptr, kWanted);
@@ -213,7 +236,7 @@ void CupsSpooler::start_doc(PrinterHandle h, const std::string& doc_name) {
   // handle was opened, which for the agent is just before.
   if (p.refusal) throw SpoolerError(p.refusal->code, "StartDocPrinter", p.refusal->message);
 
-  int job_id = cupsCreateJob(p.http.get(), p.name.c_str(), doc_name.c_str(), 0, nullptr);
+  int job_id = create_job(p.http.get(), p.name, doc_name);
   if (job_id <= 0) throw last_cups_failure("StartDocPrinter");
   if (cupsStartDocument(p.http.get(), p.name.c_str(), job_id, doc_name.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
