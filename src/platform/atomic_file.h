@@ -11,8 +11,17 @@
 
 namespace kirna::platform {
 
+// Who may read a file that write_file makes.
+enum class FileAccess {
+  shared,      // the usual mode for new files (0666 less the umask on POSIX)
+  owner_only,  // secrets: 0600 on POSIX, also when the file already existed
+};
+
 // Creates or truncates `path`, writes `bytes` and flushes them to the disk.
-void write_file(const std::filesystem::path& path, std::string_view bytes);
+// On Windows `access` changes nothing: the file inherits the ACL of its
+// directory.
+void write_file(const std::filesystem::path& path, std::string_view bytes,
+                FileAccess access = FileAccess::shared);
 
 // Replaces `to` by `from` in one atomic rename that overwrites an existing
 // `to` (rename(2); MoveFileExW with MOVEFILE_REPLACE_EXISTING |

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
@@ -15,9 +16,17 @@ namespace {
 }
 }  // namespace
 
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+void write_file(const std::filesystem::path& path, std::string_view bytes, FileAccess access) {
+  const mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) fail(errno, path);
+  // open() applies the mode only to a file it creates; a file left behind by
+  // an earlier run keeps its own, so it is narrowed before any byte is written.
+  if (access == FileAccess::owner_only && ::fchmod(fd, 0600) != 0) {
+    int err = errno;
+    ::close(fd);
+    fail(err, path);
+  }
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

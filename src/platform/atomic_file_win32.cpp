@@ -42,7 +42,10 @@ std::string system_message(DWORD code) {
 
 }  // namespace
 
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
+// The file takes the ACL inherited from its directory, whatever `access`
+// asks: the agent's application directory is where that is set, so config.ini
+// is as private there as the directory is.
+void write_file(const std::filesystem::path& path, std::string_view bytes, FileAccess /*access*/) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) fail(GetLastError(), path);
   const char* p = bytes.data();

@@ -22,6 +22,10 @@ std::int64_t printer_width(const text::Json& data, std::int64_t configured, std:
   if (const text::Json* given = text::member(data, "printer_width")) {
     width = read_named("printer_width", [&] { return text::whole_number(*given); });
   }
+  return checked_width(width, document, limits);
+}
+
+std::int64_t checked_width(std::int64_t width, std::string_view document, WidthLimits limits) {
   const std::string prefix = "Lebar printer " + std::string(document) + " " + std::to_string(width);
   if (width < limits.min) {
     throw RenderError(prefix + " terlalu kecil (minimal " + std::to_string(limits.min) + " karakter)");

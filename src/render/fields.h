@@ -36,6 +36,10 @@ struct WidthLimits {
   std::int64_t max;
 };
 
+// `width` itself when it lies within `limits`; otherwise throws RenderError
+// "Lebar printer <document> <width> terlalu kecil/besar (...)".
+std::int64_t checked_width(std::int64_t width, std::string_view document, WidthLimits limits);
+
 // The 10-cpi width of a document: the request's `printer_width` when present,
 // else `configured`. Throws RenderError naming `document` ("Lebar printer
 // <document> ... terlalu kecil/besar") when it lies outside `limits`.

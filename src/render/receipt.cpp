@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "render/escpos.h"
+#include "render/fields.h"
 #include "render/logo.h"
 #include "render/receipt_data.h"
 #include "render/receipt_lines.h"
@@ -125,12 +126,12 @@ void print_totals(EscPos& printer, std::int64_t width, const std::string& separa
 std::string generate_receipt_bytes(const nlohmann::json& data) {
   const settings::Settings cfg = settings::CFG.snapshot();
   // Everything that can fail is read before the first byte or diagnostic.
+  const std::int64_t width = checked_width(cfg.WIDTH_STRUK, "struk", {receipt::kMinWidth, receipt::kMaxWidth});
   const ReceiptHead head = read_receipt_head(data);
   ReceiptSale sale;
   if (!head.report) sale = read_receipt_sale(data);
 
-  const std::int64_t width = cfg.WIDTH_STRUK;
-  const std::size_t columns = width > 0 ? static_cast<std::size_t>(width) : 0;
+  const auto columns = static_cast<std::size_t>(width);
   std::string separator(columns, '-');
   separator.push_back('\n');
   std::string scratch;

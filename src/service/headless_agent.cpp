@@ -52,7 +52,12 @@ HeadlessAgent::~HeadlessAgent() {
 }
 
 bool HeadlessAgent::start(std::int64_t port) {
-  if (!server_.bind("0.0.0.0", port)) {
+  // AgentPort is any 64-bit number in config.ini; outside the TCP range it
+  // would be narrowed to some other port.
+  constexpr std::int64_t kLowestPort = 1;
+  constexpr std::int64_t kHighestPort = 65535;
+  const bool in_range = port >= kLowestPort && port <= kHighestPort;
+  if (!in_range || !server_.bind("0.0.0.0", port)) {
     hook_log("❌ Port " + std::to_string(port) + " tidak bisa dipakai: layanan HTTP tidak berjalan.");
     return false;
   }

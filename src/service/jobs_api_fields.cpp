@@ -14,7 +14,7 @@ bool empty_or_absent(const text::Json* value) { return value == nullptr || text:
 
 std::int64_t read_copies(const text::Json* value) {
   if (empty_or_absent(value)) return 1;
-  return std::clamp<std::int64_t>(text::whole_number(*value), 1, MAX_COPIES);
+  return std::clamp<std::int64_t>(text::whole_number_saturated(*value), 1, MAX_COPIES);
 }
 
 PrintFields read_print_fields(const text::Json& body) {
@@ -32,8 +32,13 @@ PrintFields read_print_fields(const text::Json& body) {
 std::size_t read_jobs_limit(const std::string* value) {
   if (value == nullptr || value->empty()) return JOBS_DEFAULT_LIMIT;
   std::int64_t n = 0;
-  if (!text::parse_whole(*value, n)) throw text::FieldError("limit bukan bilangan bulat");
+  if (!text::parse_whole_saturated(*value, n)) throw text::FieldError("limit bukan bilangan bulat");
   return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 1, static_cast<std::int64_t>(JOBS_MAX)));
+}
+
+std::optional<std::string> job_id_error(const std::string& job_id) {
+  if (job_id.size() <= MAX_JOB_ID_BYTES) return std::nullopt;
+  return "job_id terlalu panjang (maks. " + std::to_string(MAX_JOB_ID_BYTES) + " byte)";
 }
 
 }  // namespace kirna::service

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace kirna::service {
 
 inline constexpr std::int64_t MAX_COPIES = 10;
 inline constexpr std::size_t JOBS_DEFAULT_LIMIT = 50;
+// Longest job id, in bytes, that is recorded. Clients send ids of a few dozen
+// characters; the registry keeps JOBS_MAX of them, so each must stay small.
+inline constexpr std::size_t MAX_JOB_ID_BYTES = 256;
 
 struct PrintFields {
   std::string type;     // "receipt" when Empty
@@ -24,11 +28,16 @@ struct PrintFields {
 // is not a whole number throws text::FieldError.
 PrintFields read_print_fields(const text::Json& body);
 
-// Empty -> 1; otherwise the whole number held to 1..MAX_COPIES.
+// Empty -> 1; otherwise the whole number held to 1..MAX_COPIES (numbers
+// beyond 64 bits too).
 std::int64_t read_copies(const text::Json* value);
 
 // The `limit` query parameter: absent or empty -> 50, then held to
-// 1..JOBS_MAX. Text that is not a whole number throws text::FieldError.
+// 1..JOBS_MAX (numbers beyond 64 bits too). Text that is not a whole number
+// throws text::FieldError.
 std::size_t read_jobs_limit(const std::string* value);
+
+// The refusal text for a job id longer than MAX_JOB_ID_BYTES, or nothing.
+std::optional<std::string> job_id_error(const std::string& job_id);
 
 }  // namespace kirna::service

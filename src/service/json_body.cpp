@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/json_reader.h"
+
 namespace kirna::service {
 
 namespace {
@@ -42,17 +44,15 @@ nlohmann::json strict_json_body(const httplib::Request& req) {
   if (!is_json_content_type(req.get_header_value("Content-Type"))) {
     throw BodyError("Body bukan JSON: Content-Type harus application/json");
   }
-  try {
-    return nlohmann::json::parse(req.body);
-  } catch (const nlohmann::json::parse_error&) {
-    throw BodyError("Body bukan JSON yang sah (UTF-8)");
-  }
+  std::optional<nlohmann::json> body = text::read_json(req.body);
+  if (!body) throw BodyError("Body bukan JSON yang sah (UTF-8)");
+  return std::move(*body);
 }
 
 std::optional<nlohmann::json> lenient_json_body(const httplib::Request& req) {
   if (!is_json_content_type(req.get_header_value("Content-Type"))) return std::nullopt;
-  auto body = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded() || body.is_null()) return std::nullopt;
+  std::optional<nlohmann::json> body = text::read_json(req.body);
+  if (!body || body->is_null()) return std::nullopt;
   return body;
 }
 

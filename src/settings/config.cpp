@@ -187,7 +187,9 @@ void save_config() {
   const std::filesystem::path target = config_path();
   std::filesystem::path temp = target;
   temp += ".tmp";
-  platform::write_file(temp, bytes);
+  // config.ini holds the API token: only its owner may read it. The new file
+  // replaces the old one, so an older, wider mode goes with it.
+  platform::write_file(temp, bytes, platform::FileAccess::owner_only);
   platform::replace_file(temp, target);
 }
 

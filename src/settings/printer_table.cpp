@@ -1,7 +1,6 @@
 #include "settings/printer_table.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "settings/config.h"
 #include "text/columns.h"
 #include "text/field.h"
+#include "text/json_reader.h"
 
 namespace kirna::settings {
 
@@ -40,31 +40,12 @@ std::string member_text(const Json& row, const char* key) {
   return text::field_text(*v);
 }
 
-bool is_integer_literal(std::string_view s, bool& negative) {
-  std::string t = text::trim(s);
-  std::string_view digits = t;
-  negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::int64_t read_cpl(const Json* v) {
   if (!v || text::is_empty(*v)) return kCplDefault;
   try {
-    return std::clamp(text::whole_number(*v), kCplMin, kCplMax);
-  } catch (const text::FieldError&) {
     // Numbers too large for 64 bits still have a side to clamp to.
-    if (v->is_number()) {
-      double d = v->get<double>();
-      if (std::isfinite(d)) return d > 0 ? kCplMax : kCplMin;
-    }
-    bool negative = false;
-    if (v->is_string() && is_integer_literal(v->get_ref<const std::string&>(), negative)) {
-      return negative ? kCplMin : kCplMax;
-    }
+    return std::clamp(text::whole_number_saturated(*v), kCplMin, kCplMax);
+  } catch (const text::FieldError&) {
     return kCplDefault;
   }
 }
@@ -91,7 +72,10 @@ std::string read_whole_file(const std::filesystem::path& path) {
 PrinterTable parse_printers_file(const std::string& bytes) {
   // The JSON reader would skip a byte-order mark; the file format has none.
   if (bytes.starts_with("\xEF\xBB\xBF")) throw std::runtime_error("berkas diawali BOM UTF-8");
-  Json doc = Json::parse(bytes);
+  std::string reason;
+  std::optional<Json> parsed = text::read_json(bytes, &reason);
+  if (!parsed) throw std::runtime_error(reason);
+  const Json& doc = *parsed;
   const Json* taken = &doc;
   Json absent = Json::array();
   if (doc.is_object()) {

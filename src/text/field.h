@@ -38,6 +38,12 @@ double field_number(const Json& value);
 // string must be an integer literal (optional sign, digits, blanks around).
 std::int64_t whole_number(const Json& value);
 
+// Whole number for fields that are held to a range anyway (copies, cpl): a
+// value beyond 64 bits gives the int64 limit on its side instead of failing,
+// so 1e300 or 99999999999999999999 clamp like any other large value. What is
+// not a whole number still throws FieldError.
+std::int64_t whole_number_saturated(const Json& value);
+
 // Parses text as a decimal number (blanks around it allowed; exponent form,
 // inf, infinity, nan in any case). No digit separators ("1_000"), no hex, no
 // comma as decimal mark; independent of the process locale. Out-of-range
@@ -48,6 +54,10 @@ bool parse_decimal(std::string_view text, double& out);
 // around it allowed. False when it is not one or does not fit; `out` is then
 // untouched. "Blanks" in both parsers are Unicode white space, as in trim().
 bool parse_whole(std::string_view text, std::int64_t& out);
+
+// parse_whole, except that an integer literal beyond int64 gives the int64
+// limit on its side instead of failing.
+bool parse_whole_saturated(std::string_view text, std::int64_t& out);
 
 // Empty: "", 0, 0.0 (and -0.0), false, null, [] and {}. NaN is not empty.
 bool is_empty(const Json& value);

@@ -78,13 +78,20 @@ double field_number(const Json& value) {
   }
 }
 
-std::int64_t whole_number(const Json& value) {
+namespace {
+
+// Whole number reading; a value beyond int64 fails, or with `saturate` gives
+// the limit on its side.
+std::int64_t read_whole(const Json& value, bool saturate) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   switch (value.type()) {
     case Json::value_t::number_integer:
       return value.get<std::int64_t>();
     case Json::value_t::number_unsigned: {
       const std::uint64_t u = value.get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      if (u > static_cast<std::uint64_t>(kMax)) {
+        if (saturate) return kMax;
         fail_out_of_range(value);
       }
       return static_cast<std::int64_t>(u);
@@ -94,7 +101,10 @@ std::int64_t whole_number(const Json& value) {
       // 2^63 is exact as a double; anything at or beyond it does not fit.
       constexpr double kLimit = 9223372036854775808.0;
       if (std::isnan(d)) fail_not_whole(value);
-      if (d >= kLimit || d < -kLimit) fail_out_of_range(value);
+      if (d >= kLimit || d < -kLimit) {
+        if (saturate) return d > 0 ? kMax : kMin;
+        fail_out_of_range(value);
+      }
       return static_cast<std::int64_t>(d);
     }
     case Json::value_t::boolean:
@@ -103,13 +113,22 @@ std::int64_t whole_number(const Json& value) {
       std::int64_t out;
       const std::string& text = value.get_ref<const std::string&>();
       if (parse_whole(text, out)) return out;
-      if (looks_like_integer(text)) fail_out_of_range(value);
+      if (looks_like_integer(text)) {
+        if (saturate && parse_whole_saturated(text, out)) return out;
+        fail_out_of_range(value);
+      }
       fail_not_whole(value);
     }
     default:
       fail_not_whole(value);
   }
 }
+
+}  // namespace
+
+std::int64_t whole_number(const Json& value) { return read_whole(value, /*saturate=*/false); }
+
+std::int64_t whole_number_saturated(const Json& value) { return read_whole(value, /*saturate=*/true); }
 
 bool is_empty(const Json& value) {
   switch (value.type()) {

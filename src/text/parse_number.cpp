@@ -1,5 +1,6 @@
 // Text to number, independent of the process locale (Qt sets the user's
 // locale at start-up, which would change what strtod takes as decimal mark).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -119,6 +120,16 @@ bool parse_whole(std::string_view text, std::int64_t& out) {
   const auto res = std::from_chars(first, text.data() + text.size(), value);
   if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
   out = value;
+  return true;
+}
+
+bool parse_whole_saturated(std::string_view text, std::int64_t& out) {
+  if (parse_whole(text, out)) return true;
+  // parse_whole refuses a well-formed literal only for its size.
+  std::string_view digits = utf8::trim_view(text);
+  const bool negative = take_sign(digits);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) return false;
+  out = negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
   return true;
 }
 

@@ -158,9 +158,9 @@ class JobsCopies : public AgentFixture, public ::testing::WithParamInterface<Cop
 
 TEST_P(JobsCopies, CopiesAreAWholeNumberHeldToOneToTen) {
   const CopiesCase c = GetParam();
-  json body{{"raw", "QQ=="}};
-  if (c.copies) body["copies"] = json::parse(c.copies);
-  const Answer a = post("/print", body);
+  // Sent as written: a test-side parse would round 99999999999999999999.
+  const std::string body = c.copies ? std::string(R"({"raw":"QQ==","copies":)") + c.copies + "}" : R"({"raw":"QQ=="})";
+  const Answer a = post_text("/print", body, "application/json");
   EXPECT_EQ(a.status, c.status) << a.text;
   EXPECT_EQ(documents().size(), c.documents);
   if (c.status == 500) {
@@ -173,7 +173,14 @@ INSTANTIATE_TEST_SUITE_P(Table, JobsCopies,
                                            CopiesCase{"0", 200, 1}, CopiesCase{R"("")", 200, 1},
                                            CopiesCase{"25", 200, 10}, CopiesCase{"-3", 200, 1},
                                            CopiesCase{"2.9", 200, 2}, CopiesCase{R"("3")", 200, 3},
-                                           CopiesCase{R"("2.5")", 500, 0}));
+                                           CopiesCase{R"("2.5")", 500, 0},
+                                           // beyond 64 bits: held to the range on the value's side
+                                           CopiesCase{"99999999999999999999", 200, 10},
+                                           CopiesCase{R"("99999999999999999999")", 200, 10},
+                                           CopiesCase{"18446744073709551615", 200, 10},
+                                           CopiesCase{"1e300", 200, 10}, CopiesCase{"-1e300", 200, 1},
+                                           CopiesCase{"-99999999999999999999", 200, 1},
+                                           CopiesCase{R"("1e300")", 500, 0}));
 
 struct PayloadCase {
   const char* name;
@@ -281,7 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoPayload", nullptr, R"({"job_id":"$ID","type":"receipt"})", 400, "INVALID_REQUEST",
                     "raw atau content wajib diisi"},
         RefusalCase{"PrinterNotText", nullptr, R"({"job_id":"$ID","printer":5,"raw":"QQ=="})", 500, "", ""},
-        RefusalCase{"CopiesNotWhole", nullptr, R"({"job_id":"$ID","copies":"2.5","raw":"QQ=="})", 500, "", ""}),
+        RefusalCase{"CopiesNotWhole", nullptr, R"({"job_id":"$ID","copies":"2.5","raw":"QQ=="})", 500, "", ""},
+        // 257 and 258 bytes
+        RefusalCase{"JobIdTooLong", nullptr, R"({"job_id":"$ID)" + std::string(255, 'x') + R"(","raw":"QQ=="})", 400,
+                    "INVALID_REQUEST", "job_id terlalu panjang (maks. 256 byte)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JobsApi, ABodyThatIsNotAnObjectGetsTheGenericPage) {
@@ -339,12 +349,16 @@ TEST_P(JobsLimit, ListsTheNewestFirst) {
 INSTANTIATE_TEST_SUITE_P(Table, JobsLimit,
                          ::testing::Values(LimitCase{"", 50}, LimitCase{"?limit=", 50}, LimitCase{"?limit=0", 1},
                                            LimitCase{"?limit=-4", 1}, LimitCase{"?limit=3", 3},
-                                           LimitCase{"?limit=5000", 1000}));
+                                           LimitCase{"?limit=5000", 1000},
+                                           LimitCase{"?limit=99999999999999999999", 1000},
+                                           LimitCase{"?limit=-99999999999999999999", 1}));
 
 TEST_F(JobsApi, ALimitThatIsNotAWholeNumberGetsTheGenericPage) {
-  const Answer a = get("/jobs?limit=abc");
-  EXPECT_EQ(a.status, 500);
-  EXPECT_TRUE(a.body.is_null());
+  for (const char* limit : {"abc", "2.5", "1e300"}) {
+    const Answer a = get(std::string("/jobs?limit=") + limit);
+    EXPECT_EQ(a.status, 500) << limit;
+    EXPECT_TRUE(a.body.is_null()) << a.text;
+  }
 }
 
 struct DrawerCase {

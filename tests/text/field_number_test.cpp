@@ -198,5 +198,44 @@ TEST(WholeNumber, RefusesWhatIsNotAWholeNumberOrDoesNotFit) {
   }
 }
 
+// Fields held to a range anyway (copies, cpl): beyond 64 bits clamps to the
+// limit on the value's side; what is not a whole number still fails.
+TEST(WholeNumberSaturated, BeyondSixtyFourBitsGivesTheLimitOnItsSide) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::vector<WholeNumberCase> cases = {
+      {1e300, kMax}, {-1e300, kMin}, {kInf, kMax}, {-kInf, kMin},
+      {9223372036854775808.0, kMax}, {-9223372036854777856.0, kMin},
+      {9223372036854775808ULL, kMax}, {std::numeric_limits<std::uint64_t>::max(), kMax},
+      {"99999999999999999999", kMax}, {" -99999999999999999999 ", kMin}, {"+99999999999999999999", kMax},
+      // in range: as whole_number
+      {42, 42}, {-2.9, -2}, {"7", 7}, {true, 1},
+  };
+  for (const WholeNumberCase& c : cases) {
+    EXPECT_EQ(whole_number_saturated(c.value), c.expected) << c.value.dump();
+  }
+  for (const Json& not_whole : {Json("2.5"), Json("1e300"), Json("abc"), Json(nullptr), Json::array(),
+                                Json(std::numeric_limits<double>::quiet_NaN())}) {
+    EXPECT_THROW(whole_number_saturated(not_whole), FieldError) << not_whole.dump();
+  }
+}
+
+TEST(ParseWholeSaturated, ClampsOnlyWellFormedLiterals) {
+  const std::vector<WholeCase> cases = {
+      {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
+      {"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
+      {" +9223372036854775808 ", std::numeric_limits<std::int64_t>::max()},
+      {"1000", 1000}, {"-3", -3},
+      {"1e300", std::nullopt}, {"2.5", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
+      {"99999999999999999999x", std::nullopt},
+  };
+  for (const WholeCase& c : cases) {
+    std::int64_t out = -123;
+    const bool ok = parse_whole_saturated(c.text, out);
+    ASSERT_EQ(ok, c.expected.has_value()) << '"' << c.text << '"';
+    EXPECT_EQ(out, ok ? *c.expected : -123) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace kirna::text
