@@ -3,6 +3,7 @@
 #include "render/logo.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <QColor>
@@ -199,7 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
                       t.save(disc(600, 30));
                       settings::CFG.set(&settings::Settings::LOGO_WIDTH, std::int64_t{600});
                     }},
-        FailureCase{"ShrinksToNothing", [](LogoTest& t) { t.save(disc(1000, 2)); }}),
+        FailureCase{"ShrinksToNothing", [](LogoTest& t) { t.save(disc(1000, 2)); }},
+        // LogoWidth is any 64-bit number in config.ini.
+        FailureCase{"LogoWidthZero",
+                    [](LogoTest& t) {
+                      t.save(disc(40, 40));
+                      settings::CFG.set(&settings::Settings::LOGO_WIDTH, std::int64_t{0});
+                    }},
+        FailureCase{"LogoWidthMostNegative",
+                    [](LogoTest& t) {
+                      t.save(disc(40, 40));
+                      settings::CFG.set(&settings::Settings::LOGO_WIDTH, std::numeric_limits<std::int64_t>::min());
+                    }},
+        FailureCase{"LogoWidthLargestLeavesAWideLogoTooWide",
+                    [](LogoTest& t) {
+                      t.save(disc(600, 30));
+                      settings::CFG.set(&settings::Settings::LOGO_WIDTH, std::numeric_limits<std::int64_t>::max());
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogoTest, NoLogoStepWhenOffOrAbsent) {

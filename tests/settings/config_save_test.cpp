@@ -1,11 +1,15 @@
 // Writing config.ini: the exact bytes, the round trip through a load, the
 // code page, and a failed save leaving the previous file whole.
+#include <sys/stat.h>
+
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "settings/config.h"
+#include "settings/printer_table.h"
+#include "settings/startup.h"
 #include "settings_fixture.h"
 
 namespace kirna::settings {
@@ -155,6 +159,67 @@ TEST_F(SettingsDirTest, SaveIntoMissingDirectoryThrows) {
   set_app_dir(dir_ / "no-such-dir");
   EXPECT_THROW(save_config(), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-dir"));
+}
+
+// config.ini holds the API token: whatever the umask and whatever mode an
+// earlier file had, a save leaves it readable by its owner only.
+struct ModeCase {
+  const char* name;
+  std::function<void(SettingsDirTest&)> before;
+  std::function<void()> save;
+};
+
+class ConfigModeTest : public SettingsDirTest, public ::testing::WithParamInterface<ModeCase> {
+ protected:
+  void SetUp() override {
+    SettingsDirTest::SetUp();
+    old_umask_ = ::umask(022);
+  }
+  void TearDown() override {
+    ::umask(old_umask_);
+    SettingsDirTest::TearDown();
+  }
+  std::filesystem::perms mode(const std::string& name) const {
+    return std::filesystem::status(path(name)).permissions() & std::filesystem::perms::mask;
+  }
+  mode_t old_umask_ = 0;
+};
+
+TEST_P(ConfigModeTest, OnlyTheOwnerMayReadTheSavedFile) {
+  GetParam().before(*this);
+  GetParam().save();
+  using std::filesystem::perms;
+  EXPECT_EQ(mode("config.ini"), perms::owner_read | perms::owner_write);
+  EXPECT_FALSE(exists("config.ini.tmp"));
+  EXPECT_NE(read("config.ini").find("apitoken = "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ConfigModeTest,
+    ::testing::Values(
+        ModeCase{"first_start_token_bootstrap", [](SettingsDirTest&) {}, [] { startup_in(app_dir()); }},
+        ModeCase{"existing_world_readable_file",
+                 [](SettingsDirTest& t) {
+                   t.write("config.ini", "[DEFAULT]\r\nApiToken = t\r\n");
+                   std::filesystem::permissions(t.path("config.ini"), std::filesystem::perms(0644));
+                 },
+                 [] { save_config(); }},
+        ModeCase{"leftover_temporary_file",
+                 [](SettingsDirTest& t) {
+                   t.write("config.ini.tmp", "old");
+                   std::filesystem::permissions(t.path("config.ini.tmp"), std::filesystem::perms(0666));
+                 },
+                 [] { save_config(); }},
+        ModeCase{"printer_table_save", [](SettingsDirTest&) {},
+                 [] { save_printers(PrinterTable{{"dapur", "Kitchen", 48, true}}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDirTest, PrintersFileKeepsTheUsualMode) {
+  const mode_t old_umask = ::umask(022);
+  save_printers(PrinterTable{{"dapur", "Kitchen", 48, true}});
+  ::umask(old_umask);
+  EXPECT_EQ(std::filesystem::status(path("printers.json")).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms(0644));
 }
 
 }  // namespace

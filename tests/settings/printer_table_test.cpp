@@ -128,6 +128,15 @@ TEST_P(LoadPrintersTest, KeepsValidRowsOrFallsBack) {
 
 const PrinterTable kSettingsRow = {row("dapur", "Old Kitchen", 30)};
 
+// A file with one row "bar" -> "Bar" whose member `key` is `depth` arrays
+// one inside the other.
+std::string nested_row(const std::string& key, std::size_t depth) {
+  const std::string value = std::string(depth, '[') + std::string(depth, ']');
+  if (key == "alias") return R"({"printers": [{"printer": "Bar", "alias": )" + value + "}]}";
+  if (key == "printer") return R"({"printers": [{"alias": "bar", "printer": )" + value + "}]}";
+  return R"({"printers": [{"alias": "bar", "printer": "Bar", ")" + key + "\": " + value + "}]}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadPrintersTest,
     ::testing::Values(
@@ -159,8 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"not_json", "printers: dapur", kSettingsRow, true},
         LoadCase{"invalid_utf8", "{\"printers\": [{\"alias\": \"bar\", \"printer\": \"B\xE9\"}]}", kSettingsRow,
                  true},
-        LoadCase{"byte_order_mark", "\xEF\xBB\xBF{\"printers\": []}", kSettingsRow, true}),
+        LoadCase{"byte_order_mark", "\xEF\xBB\xBF{\"printers\": []}", kSettingsRow, true},
+        // Nesting: the object, the list and the row are three levels.
+        LoadCase{"alias_nested_60000_deep", nested_row("alias", 60000), kSettingsRow, true},
+        LoadCase{"printer_nested_60000_deep", nested_row("printer", 60000), kSettingsRow, true},
+        LoadCase{"member_nested_one_past_the_limit", nested_row("note", 510), kSettingsRow, true},
+        LoadCase{"member_nested_to_the_limit", nested_row("note", 509), {row("bar", "Bar")}},
+        // Integers beyond 64 bits keep their digits.
+        LoadCase{"huge_integer_printer",
+                 R"({"printers": [{"alias": "bar", "printer": 99999999999999999999, "cpl": 100000000000000000000}]})",
+                 {row("bar", "99999999999999999999", 64)}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDirTest, NestingPastTheLimitIsReportedAsTheReason) {
+  write("printers.json", nested_row("alias", 60000));
+  load_printers();
+  EXPECT_EQ(printers_file_error(), "printers.json tidak terbaca: JSON bersarang lebih dari 512 tingkat");
+  EXPECT_TRUE(resto_printers()->empty());
+}
 
 TEST_F(SettingsDirTest, UnreadableFileWithoutKitchenPrinterGivesEmptyTable) {
   write("printers.json", "{");

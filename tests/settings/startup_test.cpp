@@ -103,41 +103,66 @@ class AgentBinaryTest : public SettingsDirTest {
     }
     SettingsDirTest::TearDown();
   }
+
+  // Starts the copy with its standard output in stdout.txt.
+  void spawn_agent() {
+    const std::filesystem::path agent = path("kirna-print-agent");
+    std::filesystem::copy_file(KIRNA_AGENT_BINARY, agent);
+    const std::string out_path = path("stdout.txt").string();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = agent.string();
+    std::string headless = "--headless";
+    char* argv[] = {program.data(), headless.data(), nullptr};
+    // Run from another directory: the agent must use its own, not the cwd.
+    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // Waits up to 20 s for `text` in the agent's output.
+  bool output_shows(const std::string& text) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (read("stdout.txt").find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return read("stdout.txt").find(text) != std::string::npos;
+  }
+
+  // Ends the agent with SIGTERM; true when it exited with status 0.
+  bool stops_cleanly() {
+    if (kill(pid_, SIGTERM) != 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return false;
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   pid_t pid_ = -1;
 };
 
 TEST_F(AgentBinaryTest, HeadlessFirstStartCreatesConfigAndStopsOnSigterm) {
-  const std::filesystem::path agent = path("kirna-print-agent");
-  std::filesystem::copy_file(KIRNA_AGENT_BINARY, agent);
-  const std::string out_path = path("stdout.txt").string();
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string program = agent.string();
-  std::string headless = "--headless";
-  char* argv[] = {program.data(), headless.data(), nullptr};
-  // Run from another directory: the agent must use its own, not the cwd.
-  ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (read("stdout.txt").find("Agent Started") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_NE(read("stdout.txt").find("Agent Started"), std::string::npos) << read("stdout.txt");
+  spawn_agent();
+  ASSERT_TRUE(output_shows("Agent Started")) << read("stdout.txt");
   EXPECT_TRUE(std::regex_search(read("stdout.txt"), std::regex("(^|\n)\\[\\d\\d:\\d\\d:\\d\\d\\] 🚀 Agent Started")))
       << read("stdout.txt");
   EXPECT_TRUE(std::regex_match(read("config.ini"), kFirstStartFile)) << read("config.ini");
   EXPECT_FALSE(exists("printers.json"));
+  EXPECT_TRUE(stops_cleanly());
+}
 
-  ASSERT_EQ(kill(pid_, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
-  pid_ = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+// A printers.json value nested tens of thousands deep used to overflow the
+// stack while the table was loaded, before the agent listened.
+TEST_F(AgentBinaryTest, DeeplyNestedPrintersFileFallsBackWithItsWarning) {
+  write("config.ini", "[DEFAULT]\r\nApiToken = t\r\nPrinterDapur = Kitchen\r\n");
+  write("printers.json", R"({"printers": [{"printer": "Bar", "alias": )" + std::string(60000, '[') +
+                             std::string(60000, ']') + "}]}");
+  spawn_agent();
+  ASSERT_TRUE(output_shows("Agent Started")) << read("stdout.txt");
+  EXPECT_TRUE(output_shows("⚠️ printers.json tidak terbaca: JSON bersarang lebih dari 512 tingkat")) << read("stdout.txt");
+  EXPECT_TRUE(output_shows("mode resto")) << read("stdout.txt");  // the settings row stood in
+  EXPECT_TRUE(stops_cleanly());
 }
 
 }  // namespace
