@@ -110,7 +110,7 @@ Reply ps_print(const Request& req) {
   const Json& body = *parsed;
   require_object(body);
   const PrintFields f = read_print_fields(body);
-  if (auto error = job_id_error(f.job_id)) return _api_err("INVALID_REQUEST", *error, 400);
+  if (auto error = recorded_fields_error(f)) return _api_err("INVALID_REQUEST", *error, 400);
 
   // From here until the RUNNING record is committed this request holds the
   // job id's claim: a retry of the same id waits, then sees the record. A

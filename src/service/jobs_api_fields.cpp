@@ -36,9 +36,13 @@ std::size_t read_jobs_limit(const std::string* value) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 1, static_cast<std::int64_t>(JOBS_MAX)));
 }
 
-std::optional<std::string> job_id_error(const std::string& job_id) {
-  if (job_id.size() <= MAX_JOB_ID_BYTES) return std::nullopt;
-  return "job_id terlalu panjang (maks. " + std::to_string(MAX_JOB_ID_BYTES) + " byte)";
+std::optional<std::string> recorded_fields_error(const PrintFields& fields) {
+  auto too_long = [](const char* name, std::size_t limit) {
+    return std::string(name) + " terlalu panjang (maks. " + std::to_string(limit) + " byte)";
+  };
+  if (fields.job_id.size() > MAX_JOB_ID_BYTES) return too_long("job_id", MAX_JOB_ID_BYTES);
+  if (fields.type.size() > MAX_TYPE_BYTES) return too_long("type", MAX_TYPE_BYTES);
+  return std::nullopt;
 }
 
 }  // namespace kirna::service

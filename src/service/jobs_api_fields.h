@@ -13,9 +13,11 @@ namespace kirna::service {
 
 inline constexpr std::int64_t MAX_COPIES = 10;
 inline constexpr std::size_t JOBS_DEFAULT_LIMIT = 50;
-// Longest job id, in bytes, that is recorded. Clients send ids of a few dozen
-// characters; the registry keeps JOBS_MAX of them, so each must stay small.
+// Longest job id and type, in bytes, that are recorded. Clients send ids of a
+// few dozen characters and types of one word; the registry keeps JOBS_MAX
+// records of both, so each must stay small.
 inline constexpr std::size_t MAX_JOB_ID_BYTES = 256;
+inline constexpr std::size_t MAX_TYPE_BYTES = 256;
 
 struct PrintFields {
   std::string type;     // "receipt" when Empty
@@ -37,7 +39,8 @@ std::int64_t read_copies(const text::Json* value);
 // throws text::FieldError.
 std::size_t read_jobs_limit(const std::string* value);
 
-// The refusal text for a job id longer than MAX_JOB_ID_BYTES, or nothing.
-std::optional<std::string> job_id_error(const std::string& job_id);
+// The refusal text for a job id longer than MAX_JOB_ID_BYTES or a type longer
+// than MAX_TYPE_BYTES, or nothing.
+std::optional<std::string> recorded_fields_error(const PrintFields& fields);
 
 }  // namespace kirna::service

@@ -124,5 +124,18 @@ TEST_F(JsonLimits, JobIdLengthIsBoundedInBytesOfItsText) {
   EXPECT_EQ(service::JOBS.size(), 1u);
 }
 
+// The type is kept in every record too, so it has the same kind of bound.
+TEST_F(JsonLimits, TypeLengthIsBoundedInBytes) {
+  Answer a = post("/print", json{{"content", "x"}, {"job_id", "T-1"}, {"type", std::string(service::MAX_TYPE_BYTES, 't')}});
+  ASSERT_EQ(a.status, 200) << a.text;
+  a = post("/print", json{{"content", "x"}, {"job_id", "T-2"}, {"type", std::string(1 << 20, 't')}});
+  EXPECT_EQ(a.status, 400);
+  EXPECT_EQ(a.body, (json{{"ok", false},
+                          {"error", {{"code", "INVALID_REQUEST"}, {"message", "type terlalu panjang (maks. 256 byte)"}}}}))
+      << a.text.substr(0, 200);
+  EXPECT_EQ(documents().size(), 1u);
+  EXPECT_EQ(get("/jobs/T-2").status, 404);
+}
+
 }  // namespace
 }  // namespace kirna::testing
