@@ -216,7 +216,9 @@ void FolderSpooler::end_doc(PrinterHandle h) {
   }
   p.out.clear();
 
-  const std::string suffix = "-" + folder_document_name(p.doc_name) + ".prn";
+  std::string suffix = "-";
+  suffix += folder_document_name(p.doc_name);
+  suffix += ".prn";
   // A link appears whole and fails when the name is taken (a file put there
   // by hand, or a damaged counter): take the next number then.
   for (int attempt = 0; attempt < 1000; ++attempt) {
