@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Load on the print jobs API and the order endpoints of the built agent:
-# /print throughput (jobs/s) to the folder spooler and to a CUPS raw queue
-# with 1 and 16 clients, and a /print-raw receipt beside a bare libcups RAW
+# /print throughput (jobs/s) to the folder spooler (an empty printer folder
+# and one of 10,000 documents) and to a CUPS raw queue with 1 and 16 clients, and a /print-raw receipt beside a bare libcups RAW
 # submission of the same bytes (aim: 1.3x or better), each side on a new
 # thread per document and on one thread for all. Everything runs on
 # loopback against a private cupsd (needs root).

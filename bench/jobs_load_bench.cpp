@@ -9,6 +9,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,8 +41,11 @@ struct World {
   e2e::PrivateCupsd cupsd;
   e2e::CaptureServer printer;
   e2e::TempDir folder{"kirna-bench-folder-"};
+  // A folder spooler whose printer already holds 10,000 documents.
+  e2e::TempDir full_folder{"kirna-bench-full-folder-"};
   std::unique_ptr<e2e::AgentProcess> cups_agent;
   std::unique_ptr<e2e::AgentProcess> folder_agent;
+  std::unique_ptr<e2e::AgentProcess> full_folder_agent;
 
   World() {
     cupsd.add_raw_queue("kasir", printer.port());
@@ -56,6 +61,16 @@ struct World {
     b.settings = cfg;
     b.env["KIRNA_SPOOLER"] = "folder:" + folder.path().string();
     folder_agent = std::make_unique<e2e::AgentProcess>(b);
+    std::filesystem::create_directories(full_folder.path() / "kasir");
+    for (int i = 1; i <= 10000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%06d-KirnaPOS STRUK.prn", i);
+      std::ofstream(full_folder.path() / "kasir" / name) << "x";
+    }
+    e2e::AgentOptions c;
+    c.settings = cfg;
+    c.env["KIRNA_SPOOLER"] = "folder:" + full_folder.path().string();
+    full_folder_agent = std::make_unique<e2e::AgentProcess>(c);
   }
 };
 
@@ -90,11 +105,13 @@ void print_jobs(benchmark::State& state, e2e::AgentProcess& agent) {
 }
 
 void BM_PrintToFolder(benchmark::State& state) { print_jobs(state, *world().folder_agent); }
+void BM_PrintToFolderOf10000(benchmark::State& state) { print_jobs(state, *world().full_folder_agent); }
 void BM_PrintToCups(benchmark::State& state) {
   if (state.thread_index() == 0) drain_cups_queue();
   print_jobs(state, *world().cups_agent);
 }
 BENCHMARK(BM_PrintToFolder)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PrintToFolderOf10000)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_PrintToCups)->Threads(1)->Threads(16)->UseRealTime()->MinTime(3);
 
 // The agent serves each HTTP connection on a thread of its own, and libcups

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   // The window arrives with the desktop shell; until then every start runs
   // headless (service::wants_headless tells the two apart).
   service::HeadlessAgent agent(app, std::cout);
-  agent.start(CFG.get(&Settings::PORT));
+  if (!agent.start(CFG.get(&Settings::PORT))) return service::kExitPortUnavailable;
 
   service::hook_log("🚀 Agent Started.");
   service::hook_log(std::string("ℹ️ ") + APP_NAME + " " + APP_VERSION + " · port " +

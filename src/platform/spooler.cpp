@@ -1,11 +1,27 @@
 #include "platform/spooler.h"
 
 #include <mutex>
+#include <string>
 
 namespace kirna::platform {
 
+namespace {
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+// "literal" + std::string&& when inlined.
+std::string failure_text(long code, const std::string& function, const std::string& message) {
+  std::string text = "(";
+  text += std::to_string(code);
+  text += ", '";
+  text += function;
+  text += "', '";
+  text += message;
+  text += "')";
+  return text;
+}
+}  // namespace
+
 SpoolerError::SpoolerError(long code, std::string function, std::string message)
-    : std::runtime_error("(" + std::to_string(code) + ", '" + function + "', '" + message + "')"),
+    : std::runtime_error(failure_text(code, function, message)),
       code_(code),
       function_(std::move(function)),
       message_(std::move(message)) {}

@@ -2,6 +2,11 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -13,44 +18,100 @@ constexpr long kInvalidPrinterName = 1801;
 constexpr long kAccessDenied = 5;
 constexpr long kNotReady = 21;
 constexpr long kInvalidHandle = 6;
+constexpr long kTimeout = 1460;
 constexpr const char* kInvalidPrinterNameText = "The printer name is invalid.";
 constexpr const char* kAccessDeniedText = "Access is denied.";
 constexpr const char* kNotReadyText = "The device is not ready.";
-
-struct HttpCloser {
-  void operator()(http_t* http) const { httpClose(http); }
-};
-using Connection = std::unique_ptr<http_t, HttpCloser>;
+constexpr const char* kTimeoutText = "This operation returned because the timeout period expired.";
 
 struct DestsFree {
   int count;
   void operator()(cups_dest_t* dests) const { cupsFreeDests(count, dests); }
 };
 
-// A connection of our own to the scheduler; throws as `function` when the
-// scheduler cannot be reached.
-Connection connect(const char* function) {
+// A connection of our own to the scheduler, where each step (start_step)
+// may wait for the scheduler at most the spooler's time limit in all. Not
+// movable: libcups keeps its address for the timeout callback.
+//
+// libcups waits in slices of the timeout given to httpSetTimeout and asks the
+// callback after each slice whether to go on; the callback answers by the
+// step's deadline. (A single libcups timeout of the whole limit would count
+// per wait: a step has several, and libcups adds a fixed 1 s wait for
+// "100 Continue" of its own.)
+class SchedulerLink {
+ public:
+  SchedulerLink(http_t* http, std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline)
+      : http_(http), limit_(limit), deadline_(deadline) {
+    const auto slice = std::clamp(limit / 10, std::chrono::milliseconds(20), std::chrono::milliseconds(250));
+    httpSetTimeout(http_, std::chrono::duration<double>(slice).count(), &SchedulerLink::on_wait_expired, this);
+  }
+  ~SchedulerLink() { httpClose(http_); }
+  SchedulerLink(const SchedulerLink&) = delete;
+  SchedulerLink& operator=(const SchedulerLink&) = delete;
+
+  http_t* get() const { return http_; }
+
+  // The next step has the whole limit again.
+  void start_step() { deadline_ = std::chrono::steady_clock::now() + limit_; }
+
+  // The failure of the last libcups call on this connection, as `function`.
+  SpoolerError failure(const char* function) const {
+    if (timed_out_ || httpError(http_) == ETIMEDOUT) return cups_time_limit_failure(cupsServer(), limit_, function);
+    const char* text = cupsLastErrorString();
+    std::string message = text != nullptr ? text : "";
+    // On a broken connection libcups reports strerror(errno) of a call that
+    // did not set errno: "Success" would be the whole message.
+    if (message.empty() || message == std::strerror(0)) message = broken_exchange_text(httpError(http_));
+    return cups_failure(cupsLastError(), message, function);
+  }
+
+ private:
+  // Called by libcups when a slice of waiting ran out; 0 gives up.
+  static int on_wait_expired(http_t*, void* self) {
+    auto* link = static_cast<SchedulerLink*>(self);
+    if (std::chrono::steady_clock::now() < link->deadline_) return 1;
+    link->timed_out_ = true;
+    return 0;
+  }
+
+  static std::string broken_exchange_text(int error) {
+    std::string text = std::string("The print scheduler at ") + cupsServer() + " ended the exchange without an answer";
+    if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
+    return text + ".";
+  }
+
+  http_t* http_;
+  std::chrono::milliseconds limit_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool timed_out_ = false;
+};
+using Link = std::unique_ptr<SchedulerLink>;
+
+// A connection to the scheduler within `limit`, the connection's first step
+// (connecting and the first exchange) limited as a whole; throws as
+// `function` when the scheduler cannot be reached.
+Link connect(const char* function, std::chrono::milliseconds limit) {
+  const auto started = std::chrono::steady_clock::now();
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              30000, nullptr);
+                              static_cast<int>(limit.count()), nullptr);
   if (http == nullptr) {
+    if (std::chrono::steady_clock::now() - started >= limit) {
+      throw cups_time_limit_failure(cupsServer(), limit, function);
+    }
     // errno is not reliable here (httpConnect2 closes its sockets on the way
     // out); the server name is what an administrator needs.
     throw SpoolerError(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, function,
                        std::string("The print scheduler at ") + cupsServer() + " is not reachable.");
   }
-  return Connection(http);
-}
-
-SpoolerError last_cups_failure(const char* function) {
-  const char* text = cupsLastErrorString();
-  return cups_failure(cupsLastError(), text != nullptr ? text : "", function);
+  return std::make_unique<SchedulerLink>(http, limit, started + limit);
 }
 
 // One open printer: its connection and the job being written, if any.
 struct CupsHandle {
-  Connection http;
+  Link link;
   std::string name;
   std::optional<QueueRefusal> refusal;  // the queue's state when it was opened
+  std::chrono::milliseconds limit;
   int job_id = 0;
   bool document_open = false;  // between cupsStartDocument and cupsFinishDocument
   bool broken = false;         // a write failed: the document can only be dropped
@@ -63,12 +124,13 @@ CupsHandle& handle_of(PrinterHandle h, const char* function) {
 
 // Cancels `job_id` over a fresh connection: the handle's own connection may
 // be in the middle of a document request.
-void cancel_job(const std::string& printer, int job_id) {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              30000, nullptr);
-  if (http == nullptr) return;  // nothing more can be done: the scheduler is gone
-  cupsCancelJob2(http, printer.c_str(), job_id, 0);
-  httpClose(http);
+void cancel_job(const std::string& printer, int job_id, std::chrono::milliseconds limit) {
+  try {
+    Link link = connect("SetJob", limit);
+    cupsCancelJob2(link->get(), printer.c_str(), job_id, 0);
+  } catch (const SpoolerError&) {
+    // Nothing more can be done: the scheduler is gone.
+  }
 }
 
 // What the scheduler says of a queue at open time: its own spelling of the
@@ -116,7 +178,7 @@ int create_job(http_t* http, const std::string& name, const std::string& title) 
 // the state check reads (cupsGetNamedDest asks for dozens of attributes and
 // reads lpoptions files on every call). Throws 1801 when the scheduler does
 // not know the queue.
-QueueState read_queue(http_t* http, const std::string& name, const char* function) {
+QueueState read_queue(const SchedulerLink& link, const std::string& name, const char* function) {
   // An empty name would give the default queue and a slash an lpoptions
   // instance; neither is a queue name.
   if (name.empty() || name.find('/') != std::string::npos) {
@@ -131,10 +193,10 @@ QueueState read_queue(http_t* http, const std::string& name, const char* functio
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kWanted)), nullptr, kWanted);
-  IppMessage response(cupsDoRequest(http, request, "/"));  // frees the request
+  IppMessage response(cupsDoRequest(link.get(), request, "/"));  // frees the request
   const ipp_status_t status = cupsLastError();
   if (status == IPP_STATUS_ERROR_NOT_FOUND) throw SpoolerError(kInvalidPrinterName, function, kInvalidPrinterNameText);
-  if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) throw last_cups_failure(function);
+  if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) throw link.failure(function);
 
   QueueState queue;
   ipp_t* attrs = response.get();
@@ -172,6 +234,23 @@ SpoolerError cups_failure(long ipp_status, const std::string& text, const std::s
   return SpoolerError(ipp_status, function, message);
 }
 
+SpoolerError cups_time_limit_failure(const std::string& server, std::chrono::milliseconds limit,
+                                     const std::string& function) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", std::chrono::duration<double>(limit).count());
+  return SpoolerError(kTimeout, function,
+                      std::string(kTimeoutText) + " The print scheduler at " + server + " gave no answer within " +
+                          seconds + " s.");
+}
+
+std::optional<std::chrono::milliseconds> parse_cups_time_limit(std::string_view text) {
+  long long ms = 0;
+  const char* end = text.data() + text.size();
+  auto [rest, error] = std::from_chars(text.data(), end, ms);
+  if (text.empty() || error != std::errc() || rest != end || ms < 1 || ms > 600000) return std::nullopt;
+  return std::chrono::milliseconds(ms);
+}
+
 std::optional<QueueRefusal> queue_refusal(int state, bool accepting, const std::string& reasons) {
   if (!accepting) return QueueRefusal{kAccessDenied, kAccessDeniedText};
   if (state == IPP_PSTATE_STOPPED) return QueueRefusal{kNotReady, kNotReadyText};
@@ -188,13 +267,13 @@ std::optional<QueueRefusal> queue_refusal(int state, bool accepting, const std::
 }
 
 std::vector<std::string> CupsSpooler::enum_printers() {
-  Connection http = connect("EnumPrinters");
+  Link link = connect("EnumPrinters", time_limit_);
   cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(http.get(), &dests);
+  int count = cupsGetDests2(link->get(), &dests);
   std::unique_ptr<cups_dest_t, DestsFree> owned(dests, DestsFree{count});
   if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
       cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-    throw last_cups_failure("EnumPrinters");
+    throw link->failure("EnumPrinters");
   }
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
@@ -205,14 +284,14 @@ std::vector<std::string> CupsSpooler::enum_printers() {
 }
 
 std::string CupsSpooler::default_printer() {
-  Connection http;
+  Link link;
   try {
-    http = connect("GetDefaultPrinter");
+    link = connect("GetDefaultPrinter", time_limit_);
   } catch (const SpoolerError&) {
     return "";
   }
   cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(http.get(), &dests);
+  int count = cupsGetDests2(link->get(), &dests);
   std::unique_ptr<cups_dest_t, DestsFree> owned(dests, DestsFree{count});
   cups_dest_t* dest = cupsGetDest(nullptr, nullptr, count, dests);
   return dest != nullptr ? dest->name : "";
@@ -221,10 +300,10 @@ std::string CupsSpooler::default_printer() {
 PrinterHandle CupsSpooler::open_printer(const std::string& name) {
   // Connect first, so a scheduler that is down is not taken for an unknown
   // printer.
-  Connection http = connect("OpenPrinter");
-  QueueState queue = read_queue(http.get(), name, "OpenPrinter");
+  Link link = connect("OpenPrinter", time_limit_);
+  QueueState queue = read_queue(*link, name, "OpenPrinter");
   auto refusal = queue_refusal(queue.state, queue.accepting, queue.reasons);
-  auto* handle = new CupsHandle{std::move(http), std::move(queue.name), std::move(refusal)};
+  auto* handle = new CupsHandle{std::move(link), std::move(queue.name), std::move(refusal), time_limit_};
   return PrinterHandle{handle};
 }
 
@@ -236,12 +315,13 @@ void CupsSpooler::start_doc(PrinterHandle h, const std::string& doc_name) {
   // handle was opened, which for the agent is just before.
   if (p.refusal) throw SpoolerError(p.refusal->code, "StartDocPrinter", p.refusal->message);
 
-  int job_id = create_job(p.http.get(), p.name, doc_name);
-  if (job_id <= 0) throw last_cups_failure("StartDocPrinter");
-  if (cupsStartDocument(p.http.get(), p.name.c_str(), job_id, doc_name.c_str(), CUPS_FORMAT_RAW, 1) !=
+  p.link->start_step();
+  int job_id = create_job(p.link->get(), p.name, doc_name);
+  if (job_id <= 0) throw p.link->failure("StartDocPrinter");
+  if (cupsStartDocument(p.link->get(), p.name.c_str(), job_id, doc_name.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
-    SpoolerError failure = last_cups_failure("StartDocPrinter");
-    cancel_job(p.name, job_id);  // else it stays held in the queue
+    SpoolerError failure = p.link->failure("StartDocPrinter");
+    cancel_job(p.name, job_id, p.limit);  // else it stays held in the queue
     throw failure;
   }
   p.job_id = job_id;
@@ -260,9 +340,10 @@ void CupsSpooler::write(PrinterHandle h, std::string_view bytes) {
     throw SpoolerError(kInvalidHandle, "WritePrinter", "The handle is invalid.");
   }
   if (bytes.empty()) return;
-  if (cupsWriteRequestData(p.http.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+  p.link->start_step();
+  if (cupsWriteRequestData(p.link->get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
     p.broken = true;
-    throw last_cups_failure("WritePrinter");
+    throw p.link->failure("WritePrinter");
   }
 }
 
@@ -278,14 +359,15 @@ void CupsSpooler::end_doc(PrinterHandle h) {
   if (p.broken) {
     // Half a document must not print: drop it. The write's failure is the
     // one the caller reports.
-    cancel_job(p.name, p.job_id);
+    cancel_job(p.name, p.job_id, p.limit);
     p.job_id = 0;
     return;
   }
-  ipp_status_t status = cupsFinishDocument(p.http.get(), p.name.c_str());
+  p.link->start_step();
+  ipp_status_t status = cupsFinishDocument(p.link->get(), p.name.c_str());
   if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    SpoolerError failure = last_cups_failure("EndDocPrinter");
-    cancel_job(p.name, p.job_id);
+    SpoolerError failure = p.link->failure("EndDocPrinter");
+    cancel_job(p.name, p.job_id, p.limit);
     p.job_id = 0;
     throw failure;
   }
@@ -296,7 +378,7 @@ void CupsSpooler::close_printer(PrinterHandle h) {
   if (!h) return;
   std::unique_ptr<CupsHandle> p(static_cast<CupsHandle*>(h.impl));
   // A document never ended is abandoned, not printed.
-  if (p->job_id != 0) cancel_job(p->name, p->job_id);
+  if (p->job_id != 0) cancel_job(p->name, p->job_id, p->limit);
 }
 
 }  // namespace kirna::platform

@@ -1,5 +1,7 @@
 #include "platform/spooler_folder.h"
 
+#include "platform/sequence_file.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -24,6 +26,7 @@ constexpr long kInvalidPrinterName = 1801;
 constexpr size_t kMaxNameBytes = 200;
 
 struct FolderHandle {
+  std::string printer;
   fs::path printer_dir;
   std::string doc_name;
   fs::path temp_file;  // empty while no document is open
@@ -84,6 +87,8 @@ bool usable_printer_name(const std::string& name) {
   return !name.empty() && name.front() != '.' && name.find_first_of("/\\") == std::string::npos;
 }
 
+// Read once per printer and process: numbering continues after the files
+// already there, also those put there by hand or by an older agent.
 long highest_sequence(const fs::path& dir) {
   long highest = 0;
   std::error_code ec;
@@ -93,9 +98,9 @@ long highest_sequence(const fs::path& dir) {
   return highest;
 }
 
-std::string sequence_text(long sequence) {
+std::string sequence_text(std::int64_t sequence) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%06ld", sequence);
+  std::snprintf(buffer, sizeof buffer, "%06lld", static_cast<long long>(sequence));
   return buffer;
 }
 
@@ -167,6 +172,7 @@ PrinterHandle FolderSpooler::open_printer(const std::string& name) {
     throw SpoolerError(kInvalidPrinterName, "OpenPrinter", "The printer name is invalid.");
   }
   auto* handle = new FolderHandle;
+  handle->printer = name;
   handle->printer_dir = folder_ / from_utf8(name);
   return PrinterHandle{handle};
 }
@@ -210,23 +216,29 @@ void FolderSpooler::end_doc(PrinterHandle h) {
   }
   p.out.clear();
 
-  const std::string suffix = "-" + folder_document_name(p.doc_name) + ".prn";
-  long sequence = highest_sequence(p.printer_dir) + 1;
-  // A link appears whole and fails when the name is taken: another writer
-  // claimed this number first, so try the next one.
-  for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
+  std::string suffix = "-";
+  suffix += folder_document_name(p.doc_name);
+  suffix += ".prn";
+  // A link appears whole and fails when the name is taken (a file put there
+  // by hand, or a damaged counter): take the next number then.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::int64_t sequence = 0;
+    try {
+      sequence = take_sequence(p.printer);
+    } catch (const std::system_error& e) {
+      remove_quietly(temp);
+      fail_io("EndDocPrinter", e.code());
+    }
+    const fs::path target = p.printer_dir / from_utf8(sequence_text(sequence) + suffix);
     std::error_code ec;
-    fs::create_hard_link(temp, p.printer_dir / from_utf8(sequence_text(sequence) + suffix), ec);
+    fs::create_hard_link(temp, target, ec);
     if (!ec) {
       remove_quietly(temp);
       return;
     }
     if (ec == std::errc::file_exists) continue;
-    // A file system without hard links (FAT, some shares): claim the name
-    // by a rename, which is only safe between threads of this process.
-    static std::mutex rename_mutex;
-    std::lock_guard lock(rename_mutex);
-    fs::path target = p.printer_dir / from_utf8(sequence_text(sequence) + suffix);
+    // A file system without hard links (FAT, some shares): the number is
+    // ours alone, so only a file put there by hand can hold the name.
     std::error_code exists_ec;
     if (fs::exists(target, exists_ec)) continue;
     fs::rename(temp, target, ec);
@@ -236,6 +248,15 @@ void FolderSpooler::end_doc(PrinterHandle h) {
   }
   remove_quietly(temp);
   fail_io("EndDocPrinter", std::make_error_code(std::errc::file_exists));
+}
+
+std::int64_t FolderSpooler::take_sequence(const std::string& printer) {
+  std::lock_guard lock(mutex_);
+  auto [entry, first_document] = last_taken_.try_emplace(printer, 0);
+  std::int64_t& last = entry->second;
+  if (first_document) last = highest_sequence(folder_ / from_utf8(printer));
+  last = take_next_number(folder_ / from_utf8(".sequence-" + printer), last + 1);
+  return last;
 }
 
 void FolderSpooler::close_printer(PrinterHandle h) {

@@ -4,15 +4,26 @@
 // temporary name starting with a dot and, when it ends, appears whole as
 // <folder>/<printer>/<6-digit sequence>-<document name>.prn, the characters
 // / \ : * ? " < > | and control characters of the name replaced by _.
-// Numbering continues after the files already there; a number is claimed
-// with a hard link, which fails when the name exists, so concurrent threads
-// and processes never overwrite each other's documents.
+// Numbering continues after the files already there.
 //
-// Plain std::filesystem, so it builds on every platform. Handles may be used
-// from any thread, one thread per handle at a time.
+// Numbers come from a counter per printer, <folder>/.sequence-<printer>,
+// shared with every other process printing to the same folder (a locked
+// read and write of that small file, see platform/sequence_file.h): a number
+// is never given twice, whatever the documents' names, and a document costs
+// the same however many the folder holds. The folder is read once per
+// printer and process, so that numbering continues after files put there by
+// hand. The name is then claimed with a hard link, which fails when the name
+// exists: nothing is ever overwritten.
+//
+// std::filesystem and platform/sequence_file, so it builds on every
+// platform. Handles may be used from any thread, one thread per handle at a
+// time.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,7 +48,14 @@ class FolderSpooler : public Spooler {
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
+  // The next number for a document of `printer`.
+  std::int64_t take_sequence(const std::string& printer);
+
   std::filesystem::path folder_;
+  std::mutex mutex_;
+  // Per printer whose folder this process has read: the last number it
+  // took, so a damaged counter file cannot send numbering backwards.
+  std::map<std::string, std::int64_t> last_taken_;
 };
 
 // The document name as it stands in a file name: the characters that

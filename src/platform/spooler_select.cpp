@@ -26,6 +26,18 @@ SpoolerChoice platform_default(std::string warning = {}) {
   return SpoolerChoice{kPlatformKind, {}, std::move(warning)};
 }
 
+#ifndef _WIN32
+// KIRNA_CUPS_TIMEOUT_MS, when set to a valid limit; the default otherwise.
+std::chrono::milliseconds cups_time_limit_from_env() {
+  const char* value = std::getenv("KIRNA_CUPS_TIMEOUT_MS");
+  if (value == nullptr || *value == '\0') return kCupsTimeLimit;
+  if (auto limit = parse_cups_time_limit(value)) return *limit;
+  std::fprintf(stderr, "KIRNA_CUPS_TIMEOUT_MS=%s is not a number of milliseconds from 1 to 600000; using %lld\n",
+               value, static_cast<long long>(kCupsTimeLimit.count()));
+  return kCupsTimeLimit;
+}
+#endif
+
 }  // namespace
 
 SpoolerChoice choose_spooler(std::string_view value) {
@@ -58,7 +70,7 @@ std::unique_ptr<Spooler> make_spooler_from_env() {
       return std::make_unique<Win32Spooler>();
 #else
     case SpoolerChoice::Kind::Cups:
-      return std::make_unique<CupsSpooler>();
+      return std::make_unique<CupsSpooler>(cups_time_limit_from_env());
 #endif
     default:
       return nullptr;

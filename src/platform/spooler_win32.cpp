@@ -18,6 +18,9 @@ using win32::system_message;
 // Reads GetLastError first, before anything else can overwrite it.
 [[noreturn]] void fail(const char* function) {
   const DWORD code = GetLastError();
+  // Some drivers fail a call without setting an error; "The operation
+  // completed successfully." must not be the whole story.
+  if (code == ERROR_SUCCESS) throw SpoolerError(0, function, "The spooler reported a failure without a reason.");
   throw SpoolerError(static_cast<long>(code), function, system_message(code));
 }
 

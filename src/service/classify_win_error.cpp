@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/spooler.h"
+
 namespace kirna::service {
 
 std::string _classify_win_error(std::string_view failure_text) {
@@ -19,6 +21,34 @@ std::string _classify_win_error(std::string_view failure_text) {
   return "UNKNOWN";
 }
 
-std::string _classify_win_error(const std::exception& failure) { return _classify_win_error(failure.what()); }
+std::optional<std::string> error_class_of_code(long code) {
+  switch (code) {
+    case 1801:  // ERROR_INVALID_PRINTER_NAME: the spooler knows no such printer
+    case 1905:  // ERROR_PRINTER_DELETED
+    case 3012:  // ERROR_PRINTER_NOT_FOUND
+    case 67:    // ERROR_BAD_NET_NAME: no such printer share on the server
+    case 53:    // ERROR_BAD_NETPATH: no such print server
+      return "PRINTER_NOT_FOUND";
+    case 21:    // ERROR_NOT_READY: queue stopped, printer offline
+    case 28:    // ERROR_OUT_OF_PAPER
+    case 1722:  // RPC_S_SERVER_UNAVAILABLE: the print spooler service is not running
+      return "PRINTER_OFFLINE";
+    case 5:     // ERROR_ACCESS_DENIED
+      return "PERMISSION_DENIED";
+    case 1460:  // ERROR_TIMEOUT
+    case 121:   // ERROR_SEM_TIMEOUT
+    case 258:   // WAIT_TIMEOUT
+      return "TIMEOUT";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string _classify_win_error(const std::exception& failure) {
+  if (const auto* spooler_failure = dynamic_cast<const platform::SpoolerError*>(&failure)) {
+    if (auto by_code = error_class_of_code(spooler_failure->code())) return *by_code;
+  }
+  return _classify_win_error(failure.what());
+}
 
 }  // namespace kirna::service

@@ -47,14 +47,15 @@ void require_object(const Json& body) {
 }
 
 // Spools `copies` documents under _PRINT_LOCK, stopping at the first failure.
-// Returns the failure text, or nothing when every copy was spooled.
-std::optional<std::string> spool_copies(const std::string& printer, const std::string& data,
-                                        const std::string& doc_name, std::int64_t copies) {
+// Returns the failure, classified while its code is still at hand, or
+// nothing when every copy was spooled.
+std::optional<JobError> spool_copies(const std::string& printer, const std::string& data,
+                                     const std::string& doc_name, std::int64_t copies) {
   std::lock_guard lock(_PRINT_LOCK);
   try {
     for (std::int64_t i = 0; i < copies; ++i) spool_raw(printer, data, doc_name);
   } catch (const std::exception& failure) {
-    return std::string(failure.what());
+    return JobError{_classify_win_error(failure), failure.what()};
   }
   return std::nullopt;
 }
@@ -139,7 +140,7 @@ Reply ps_print(const Request& req) {
 
   // duration_ms includes the wait for the lock.
   const auto start = std::chrono::steady_clock::now();
-  const std::optional<std::string> failure = spool_copies(printer, data, "Kirna " + f.type + " " + f.job_id, f.copies);
+  const std::optional<JobError> failure = spool_copies(printer, data, "Kirna " + f.type + " " + f.job_id, f.copies);
   const std::int64_t duration_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 
@@ -151,9 +152,9 @@ Reply ps_print(const Request& req) {
     return api_ok(OJson{{"job_id", f.job_id}, {"status", JOB_SUCCESS}, {"printer", printer}, {"duration_ms", duration_ms}});
   }
 
-  const JobError error{_classify_win_error(*failure), *failure};
+  const JobError& error = *failure;
   ticket.finish(JOB_FAILED, duration_ms, error);
-  hook_log("❌ " + text::to_upper(f.type) + " -> " + printer + ": " + *failure);
+  hook_log("❌ " + text::to_upper(f.type) + " -> " + printer + ": " + error.message);
   OJson reply{{"ok", false},
               {"job_id", f.job_id},
               {"status", JOB_FAILED},
@@ -172,12 +173,12 @@ Reply ps_drawer(const Request& req) {
   if (!entry) return _api_err("PRINTER_NOT_FOUND", "Printer tidak terdaftar di agent", 404);
   if (!entry->enabled) return _api_err("PRINTER_DISABLED", "Printer sedang nonaktif di agent", 409);
 
-  const std::optional<std::string> failure =
+  const std::optional<JobError> failure =
       spool_copies(entry->name, std::string(render::DRAWER_PULSE), "Kirna drawer", 1);
   if (!failure) return api_ok(OJson{{"printer", entry->name}});
   return json_reply(200, OJson{{"ok", false},
                                {"printer", entry->name},
-                               {"error", api_error_object(_classify_win_error(*failure), *failure)}});
+                               {"error", api_error_object(failure->code, failure->message)}});
 }
 
 Reply ps_jobs(const Request& req) {

@@ -178,13 +178,14 @@ TEST_P(AgentRawTest, BadInputIsRefusedAndTheAgentServesOn) {
 INSTANTIATE_TEST_SUITE_P(Spoolers, AgentRawTest, ::testing::Values("cups", "folder"),
                          [](const auto& info) { return info.param; });
 
-TEST(AgentHeadless, SecondAgentOnTheSamePortRunsWithoutService) {
+TEST(AgentHeadless, SecondAgentOnATakenPortSaysSoAndExitsWithAFailureCode) {
   TempDir spool{"kirna-folder-spool-"};
   AgentOptions options;
   options.env = {{"KIRNA_SPOOLER", "folder:" + spool.path().string()}};
   AgentProcess first(options);
 
-  // A second copy with the same port: it cannot bind, says so, keeps running.
+  // A second copy with the same port: it cannot bind, says so in one line
+  // and ends with a failure code, so a service manager sees it.
   TempDir app;
   fs::copy_file(AgentProcess::binary(), app.path() / "kirna-print-agent");
   write_file(app.path() / "config.ini", "[DEFAULT]\nagentport = " + std::to_string(first.port()) + "\n");
@@ -195,8 +196,13 @@ TEST(AgentHeadless, SecondAgentOnTheSamePortRunsWithoutService) {
   const auto line =
       second.wait_for_line([&](const std::string& l) { return l.find(port_line) != std::string::npos; }, 15s);
   ASSERT_TRUE(line) << "no line about the port";
-  EXPECT_TRUE(second.running());
-  EXPECT_EQ(second.stop(), "exit 0");
+  const std::optional<int> status = second.wait_exit(15s);
+  ASSERT_TRUE(status) << "still running without a service";
+  EXPECT_EQ(second.status_text(), "exit 2");
+  const std::vector<std::string> output = second.finished_output();
+  EXPECT_EQ(std::count_if(output.begin(), output.end(),
+                          [&](const std::string& l) { return l.find(port_line) != std::string::npos; }),
+            1);
 
   // The first one still answers.
   httplib::Client client(first.host(), first.port());

@@ -1,14 +1,19 @@
 // KIRNA_SPOOLER through the built agent: which spooler answers /printers,
-// and the folder spooler's file contract as demos and outside checks see it.
+// the folder spooler's file contract as demos and outside checks see it, and
+// the CUPS spooler's time limit when the scheduler does not answer.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <future>
+
 #include "e2e/harness/agent_process.h"
 #include "e2e/harness/capture_server.h"
 #include "e2e/harness/private_cupsd.h"
+#include "e2e/harness/silent_server.h"
 #include "e2e/harness/temp_dir.h"
 #include "e2e/harness/wait.h"
 
@@ -109,6 +114,70 @@ TEST_F(AgentSpooler, FolderSpoolerKeepsEachPrintBytesDocumentUnderItsNumberAndTi
             (std::vector<std::string>{"000001-KirnaPOS Nota 1_2.prn", "000002-KirnaPOS Nota 1_2.prn"}));
   EXPECT_TRUE(read_file(dir / "000001-KirnaPOS Nota 1_2.prn") == all);
   EXPECT_EQ(read_file(dir / "000002-KirnaPOS Nota 1_2.prn"), "kedua");
+}
+
+// A CUPS_SERVER that accepts connections and never answers: /print-bytes
+// and a /drawer sent while it waits both fail with TIMEOUT after the time
+// limit (1 s here), the drawer after waiting its turn for the print lock,
+// instead of holding their clients for minutes.
+TEST(AgentUnansweringScheduler, PrintBytesAndDrawerFailWithTimeoutWithinTheLimit) {
+  SilentServer scheduler;
+  AgentOptions options;
+  options.settings = {{"PrinterStruk", "kasir"}, {"ApiToken", "e2e-token"}};
+  options.env = {{"KIRNA_SPOOLER", "cups"}, {"CUPS_SERVER", scheduler.address()}, {"KIRNA_CUPS_TIMEOUT_MS", "1000"}};
+  AgentProcess agent(options);
+
+  using Clock = std::chrono::steady_clock;
+  struct Answer {
+    int status = 0;
+    json body;
+    Clock::duration took{};
+  };
+  auto post = [&](const std::string& path, const json& body, bool token) {
+    return std::async(std::launch::async, [&, path, body, token] {
+      httplib::Client client(agent.host(), agent.port());
+      client.set_read_timeout(120, 0);
+      httplib::Headers headers;
+      if (token) headers.emplace("X-Api-Token", "e2e-token");
+      const auto started = Clock::now();
+      auto res = client.Post(path, headers, body.dump(), "application/json");
+      Answer a;
+      a.took = Clock::now() - started;
+      if (res) {
+        a.status = res->status;
+        a.body = json::parse(res->body, nullptr, false);
+      }
+      return a;
+    });
+  };
+
+  auto bytes = post("/print-bytes", json{{"bytes_b64", base64("\x1b@struk")}}, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto drawer = post("/drawer", json::object(), true);
+  const Answer b = bytes.get();
+  const Answer d = drawer.get();
+
+  const std::string timeout_text = "This operation returned because the timeout period expired.";
+  EXPECT_EQ(b.status, 500) << b.body;
+  EXPECT_EQ(b.body.value("status", ""), "error") << b.body;
+  EXPECT_EQ(b.body.value("message", "").rfind("(1460, 'OpenPrinter', '" + timeout_text, 0), 0u) << b.body;
+
+  EXPECT_EQ(d.status, 200) << d.body;
+  EXPECT_EQ(d.body.value("ok", true), false) << d.body;
+  ASSERT_TRUE(d.body.contains("error")) << d.body;
+  EXPECT_EQ(d.body["error"].value("code", ""), "TIMEOUT") << d.body;
+  EXPECT_NE(d.body["error"].value("message", "").find(timeout_text), std::string::npos) << d.body;
+
+  // 1 s each, the drawer after the print's turn; libcups's own start-up and a
+  // slow machine get the rest. Without the limit these took 61 s and 121 s.
+  EXPECT_LT(b.took, std::chrono::seconds(6));
+  EXPECT_LT(d.took, std::chrono::seconds(10));
+
+  // The agent still serves.
+  httplib::Client client(agent.host(), agent.port());
+  auto health = client.Get("/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
 }
 
 }  // namespace

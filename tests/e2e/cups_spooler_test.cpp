@@ -2,12 +2,17 @@
 // a capture server.
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
 #include "e2e/harness/capture_server.h"
 #include "e2e/harness/private_cupsd.h"
+#include "e2e/harness/silent_server.h"
 #include "e2e/harness/wait.h"
 #include "platform/spooler_cups.h"
 
@@ -238,6 +243,58 @@ TEST_F(CupsSpoolerTest, ConcurrentHandlesOnManyThreadsEachDeliverTheirOwnDocumen
   std::sort(docs.begin(), docs.end());
   std::sort(sent.begin(), sent.end());
   EXPECT_EQ(docs, sent);
+}
+
+// A scheduler that accepts connections but does not answer, reached with a
+// short time limit. libcups keeps the server per thread: set here, it holds
+// for this thread's calls only.
+class UnansweringSchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { cupsSetServer(scheduler.address().c_str()); }
+  void TearDown() override { cupsSetServer(nullptr); }
+
+  SilentServer scheduler;
+  CupsSpooler spooler{std::chrono::milliseconds(300)};
+};
+
+TEST_F(UnansweringSchedulerTest, EveryCallFailsWithTimeoutWithinTheLimit) {
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    spooler.open_printer("kasir");
+    FAIL() << "opened a printer on a scheduler that does not answer";
+  } catch (const SpoolerError& e) {
+    EXPECT_EQ(e.code(), 1460) << e.what();
+    EXPECT_EQ(e.function(), "OpenPrinter");
+    EXPECT_EQ(e.message(), "This operation returned because the timeout period expired. The print scheduler at " +
+                               scheduler.address().substr(0, scheduler.address().find(':')) +
+                               " gave no answer within 0.3 s.");
+  }
+  // Far below libcups's own minute, with room for a slow machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_GE(scheduler.connections(), 1);
+
+  try {
+    spooler.enum_printers();
+    FAIL() << "listed printers of a scheduler that does not answer";
+  } catch (const SpoolerError& e) {
+    EXPECT_EQ(e.code(), 1460) << e.what();
+  }
+  EXPECT_EQ(spooler.default_printer(), "");
+}
+
+TEST(CupsSchedulerHangingUp, FailsWithAClearTextNotSuccess) {
+  SilentServer scheduler(/*hang_up=*/true);
+  cupsSetServer(scheduler.address().c_str());
+  CupsSpooler spooler{std::chrono::milliseconds(2000)};
+  try {
+    spooler.open_printer("kasir");
+    ADD_FAILURE() << "opened a printer on a scheduler that hung up";
+  } catch (const SpoolerError& e) {
+    EXPECT_NE(e.code(), 1460) << e.what();  // it answered at once, with nothing
+    EXPECT_NE(e.message(), std::strerror(0)) << e.what();
+    EXPECT_NE(e.message().find("ended the exchange without an answer"), std::string::npos) << e.what();
+  }
+  cupsSetServer(nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,31 @@ TEST(CupsFailure, SharedMeaningsTakeTheWindowsCodeOthersKeepTheCupsStatus) {
   }
 }
 
+TEST(CupsTimeLimit, AWholeNumberOfMillisecondsUpToTenMinutes) {
+  struct Case {
+    const char* text;
+    std::optional<long> ms;
+  } cases[] = {
+      {"1", 1},        {"250", 250},  {"600000", 600000}, {"0", {}},     {"600001", {}}, {"-5", {}},
+      {"", {}},        {"1.5", {}},   {"10s", {}},        {" 100", {}},  {"abc", {}},
+      {"99999999999999999999", {}},
+  };
+  for (const auto& c : cases) {
+    auto limit = parse_cups_time_limit(c.text);
+    ASSERT_EQ(limit.has_value(), c.ms.has_value()) << c.text;
+    if (limit) {
+      EXPECT_EQ(limit->count(), *c.ms) << c.text;
+    }
+  }
+}
+
+TEST(CupsTimeLimit, FailureCarriesTheWindowsTimeoutCodeAndSaysWhoDidNotAnswer) {
+  SpoolerError e = cups_time_limit_failure("/run/cups/cups.sock", std::chrono::milliseconds(10000), "EndDocPrinter");
+  EXPECT_STREQ(e.what(),
+               "(1460, 'EndDocPrinter', 'This operation returned because the timeout period expired. The print "
+               "scheduler at /run/cups/cups.sock gave no answer within 10 s.')");
+}
+
 TEST(QueueRefusal, StoppedOrOfflineIsNotReadyAndRejectingIsDenied) {
   struct Case {
     int state;

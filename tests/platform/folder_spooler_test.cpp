@@ -176,7 +176,7 @@ void expect_all_kept(const fs::path& dir, std::multiset<std::string> expected) {
   EXPECT_EQ(*numbers.rbegin(), static_cast<long>(expected.size()));
 }
 
-TEST_F(FolderSpoolerTest, ConcurrentWritersOnEightThreadsNeverOverwriteEachOther) {
+TEST_F(FolderSpoolerTest, ConcurrentWritersOnEightThreadsNeverShareANumber) {
   constexpr int kThreads = 8, kDocs = 25;
   std::multiset<std::string> expected;
   for (int t = 0; t < kThreads; ++t)
@@ -187,7 +187,9 @@ TEST_F(FolderSpoolerTest, ConcurrentWritersOnEightThreadsNeverOverwriteEachOther
     threads.emplace_back([&, t] {
       try {
         for (int d = 0; d < kDocs; ++d) {
-          print(spooler_, "kasir", "same name", "t" + std::to_string(t) + "d" + std::to_string(d));
+          // Names differ between threads: a number must not be shared by
+          // two documents that would not collide by name.
+          print(spooler_, "kasir", "thread " + std::to_string(t), "t" + std::to_string(t) + "d" + std::to_string(d));
         }
       } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
@@ -198,15 +200,19 @@ TEST_F(FolderSpoolerTest, ConcurrentWritersOnEightThreadsNeverOverwriteEachOther
   expect_all_kept(root_ / "kasir", expected);
 }
 
-TEST_F(FolderSpoolerTest, TwoProcessesWritingAtOnceNeverOverwriteEachOther) {
+TEST_F(FolderSpoolerTest, TwoProcessesWritingAtOnceNeverShareANumber) {
   constexpr int kDocs = 60;
+  // One document first, so both processes start from a folder they have
+  // already read.
+  print(spooler_, "kasir", "first", "first");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   const std::string who = child == 0 ? "child" : "parent";
   int failures = 0;
   for (int d = 0; d < kDocs; ++d) {
     try {
-      print(spooler_, "kasir", "doc", who + std::to_string(d));
+      // Each process names its documents differently.
+      print(spooler_, "kasir", who, who + std::to_string(d));
     } catch (...) {
       ++failures;
     }
@@ -217,12 +223,41 @@ TEST_F(FolderSpoolerTest, TwoProcessesWritingAtOnceNeverOverwriteEachOther) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(failures, 0);
-  std::multiset<std::string> expected;
+  std::multiset<std::string> expected{"first"};
   for (int d = 0; d < kDocs; ++d) {
     expected.insert("child" + std::to_string(d));
     expected.insert("parent" + std::to_string(d));
   }
   expect_all_kept(root_ / "kasir", expected);
+}
+
+TEST_F(FolderSpoolerTest, ASecondSpoolerOnTheSameFolderContinuesTheNumbering) {
+  // What a second process sees: its own spooler object, the same folder.
+  FolderSpooler other(root_);
+  print(spooler_, "kasir", "a", "1");
+  print(spooler_, "kasir", "b", "2");
+  print(other, "kasir", "c", "3");
+  print(spooler_, "kasir", "d", "4");
+  print(other, "dapur", "e", "5");
+  EXPECT_EQ(files_in(root_ / "kasir"),
+            (std::vector<std::string>{"000001-a.prn", "000002-b.prn", "000003-c.prn", "000004-d.prn"}));
+  EXPECT_EQ(files_in(root_ / "dapur"), std::vector<std::string>{"000001-e.prn"});
+}
+
+TEST_F(FolderSpoolerTest, ANameTakenByHandAfterTheFolderWasReadIsSkippedNotOverwritten) {
+  print(spooler_, "kasir", "nota", "first");
+  write_all(root_ / "kasir" / "000002-nota.prn", "by hand");
+  print(spooler_, "kasir", "nota", "second");
+  EXPECT_EQ(read_all(root_ / "kasir" / "000002-nota.prn"), "by hand");
+  EXPECT_EQ(read_all(root_ / "kasir" / "000003-nota.prn"), "second");
+}
+
+TEST_F(FolderSpoolerTest, ADamagedCounterFileDoesNotSendNumberingBack) {
+  print(spooler_, "kasir", "a", "1");
+  print(spooler_, "kasir", "b", "2");
+  write_all(root_ / ".sequence-kasir", "garbage");
+  print(spooler_, "kasir", "c", "3");
+  EXPECT_EQ(read_all(root_ / "kasir" / "000003-c.prn"), "3");
 }
 
 TEST(FolderSequence, OnlyFinishedDocumentNamesCarryANumber) {

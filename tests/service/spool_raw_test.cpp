@@ -1,4 +1,5 @@
 // spool_raw's clean-up on every path, and the classification of failures.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,56 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"connection timed out", "TIMEOUT"},
         ClassifyCase{"(1286, 'StartDocPrinter', 'Destination is not accepting jobs.')", "UNKNOWN"},
         ClassifyCase{"", "UNKNOWN"}));
+
+struct CodeCase {
+  long code;
+  std::string message;
+  std::string expected;
+};
+
+class ClassifyByCodeTest : public ::testing::TestWithParam<CodeCase> {};
+
+// A spooler failure is classified by its code whatever its message says, in
+// whatever language; a code of no known meaning leaves it to the text.
+TEST_P(ClassifyByCodeTest, SpoolerFailureByCodeThenByText) {
+  const CodeCase& c = GetParam();
+  EXPECT_EQ(service::_classify_win_error(SpoolerError(c.code, "OpenPrinter", c.message)), c.expected)
+      << c.code << " " << c.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClassifyByCodeTest,
+    ::testing::Values(
+        CodeCase{1801, "Nama printer tidak valid.", "PRINTER_NOT_FOUND"},
+        CodeCase{1801, "Invalid printer name.", "PRINTER_NOT_FOUND"},  // Wine's wording
+        CodeCase{3012, "", "PRINTER_NOT_FOUND"},
+        CodeCase{1905, "x", "PRINTER_NOT_FOUND"},
+        CodeCase{67, "The network name cannot be found.", "PRINTER_NOT_FOUND"},
+        CodeCase{53, "x", "PRINTER_NOT_FOUND"},
+        CodeCase{21, "Perangkat belum siap.", "PRINTER_OFFLINE"},
+        CodeCase{28, "The printer is out of paper.", "PRINTER_OFFLINE"},
+        CodeCase{1722, "The RPC server is unavailable.", "PRINTER_OFFLINE"},
+        CodeCase{5, "Akses ditolak.", "PERMISSION_DENIED"},
+        // The code wins over a message that reads like another class.
+        CodeCase{5, "Printer not found", "PERMISSION_DENIED"},
+        CodeCase{21, "Access is denied.", "PRINTER_OFFLINE"},
+        CodeCase{1460, "This operation returned because the timeout period expired.", "TIMEOUT"},
+        CodeCase{1460, "Success", "TIMEOUT"},
+        CodeCase{121, "The semaphore timeout period has expired.", "TIMEOUT"},
+        CodeCase{258, "The wait operation timed out.", "TIMEOUT"},
+        // Codes of no class of their own: the text decides, by the same table.
+        CodeCase{1280, "Success", "UNKNOWN"},
+        CodeCase{1280, "Connection timed out", "TIMEOUT"},
+        CodeCase{1282, "The print scheduler at /run/cups/cups.sock is not reachable.", "UNKNOWN"},
+        CodeCase{31, "Printer is offline", "PRINTER_OFFLINE"},
+        CodeCase{6, "The handle is invalid.", "UNKNOWN"},
+        CodeCase{0, "not found", "PRINTER_NOT_FOUND"}));
+
+TEST(Classify, FailuresOtherThanTheSpoolersGoByTheirText) {
+  EXPECT_EQ(service::_classify_win_error(std::runtime_error("(5, 'OpenPrinter', 'printer not found')")),
+            "PRINTER_NOT_FOUND");
+  EXPECT_EQ(service::_classify_win_error(std::runtime_error("request timed out")), "TIMEOUT");
+}
 
 }  // namespace
 }  // namespace kirna::testing

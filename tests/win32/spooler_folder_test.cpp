@@ -93,7 +93,10 @@ TEST_F(Win32FolderSpooler, ThreadsNeverOverwriteEachOther) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int d = 0; d < kDocs; ++d) print(spooler, kKasir, "Kirna", std::to_string(t * kDocs + d));
+      // Names differ between threads: numbers must still never repeat.
+      for (int d = 0; d < kDocs; ++d) {
+        print(spooler, kKasir, "Kirna " + std::to_string(t), std::to_string(t * kDocs + d));
+      }
     });
   }
   for (auto& thread : threads) thread.join();
@@ -101,6 +104,20 @@ TEST_F(Win32FolderSpooler, ThreadsNeverOverwriteEachOther) {
   for (const auto& name : documents(kKasir)) contents.insert(read_file(root_ / from_utf8(kKasir) / from_utf8(name)));
   EXPECT_EQ(documents(kKasir).size(), static_cast<size_t>(kThreads * kDocs));
   EXPECT_EQ(contents.size(), static_cast<size_t>(kThreads * kDocs));
+  std::set<std::string> numbers;
+  for (const auto& name : documents(kKasir)) numbers.insert(name.substr(0, 6));
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(kThreads * kDocs));
+}
+
+TEST_F(Win32FolderSpooler, ASecondSpoolerOnTheSameFolderContinuesTheNumbering) {
+  std::ofstream(root_ / from_utf8(kKasir) / "000041-old.prn", std::ios::binary) << "old";
+  FolderSpooler first(root_);
+  FolderSpooler second(root_);
+  print(first, kKasir, "a", "1");
+  print(second, kKasir, "b", "2");
+  print(first, kKasir, "c", "3");
+  EXPECT_EQ(documents(kKasir),
+            (std::vector<std::string>{"000041-old.prn", "000042-a.prn", "000043-b.prn", "000044-c.prn"}));
 }
 
 TEST_F(Win32FolderSpooler, UnknownPrinterFailsAtOpenPrinterWith1801) {
