@@ -2,8 +2,10 @@
 // mistyped port or an unreadable file, and the built agent started from a
 // copy in a fresh directory.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +96,23 @@ TEST_F(SettingsDirTest, StartMigratesKitchenPrinterBeforeSettlingMode) {
 }
 
 // The built agent, copied into a fresh directory, run headless.
+// A loopback port that nothing listens on right now, so an agent started with
+// it does not meet the first-start test's agent on the default port.
+int unused_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
 class AgentBinaryTest : public SettingsDirTest {
  protected:
   void TearDown() override {
@@ -155,7 +174,8 @@ TEST_F(AgentBinaryTest, HeadlessFirstStartCreatesConfigAndStopsOnSigterm) {
 // A printers.json value nested tens of thousands deep used to overflow the
 // stack while the table was loaded, before the agent listened.
 TEST_F(AgentBinaryTest, DeeplyNestedPrintersFileFallsBackWithItsWarning) {
-  write("config.ini", "[DEFAULT]\r\nApiToken = t\r\nPrinterDapur = Kitchen\r\n");
+  write("config.ini", "[DEFAULT]\r\nApiToken = t\r\nPrinterDapur = Kitchen\r\nAgentPort = " +
+                         std::to_string(unused_port()) + "\r\n");
   write("printers.json", R"({"printers": [{"printer": "Bar", "alias": )" + std::string(60000, '[') +
                              std::string(60000, ']') + "}]}");
   spawn_agent();
