@@ -6,17 +6,36 @@ namespace kirna::service {
 
 ConnectionRegistry::ConnectionRegistry(const ConnectionLimits& limits) : limits_(limits) {}
 
-ConnectionRegistry::Admission ConnectionRegistry::admit(std::intptr_t sock, std::uint64_t& id) {
+ConnectionRegistry::Admission ConnectionRegistry::reserve() {
   std::lock_guard lock(mutex_);
   if (closing_) return Admission::dropped;
-  if (entries_.size() >= limits_.max_connections && !evict_longest_waiting()) {
-    if (refused_ >= limits_.max_refused_connections) return Admission::dropped;
-    ++refused_;
-    return Admission::refused;
+  if (entries_.size() + reserved_ - doomed_ >= limits_.max_connections && !evict_longest_waiting()) {
+    // Connections not enrolled yet are outside any handler too; the next to
+    // enroll gives up its place.
+    if (reserved_ > doomed_) {
+      ++doomed_;
+    } else if (refused_ < limits_.max_refused_connections) {
+      ++refused_;
+      return Admission::refused;
+    } else {
+      return Admission::dropped;
+    }
   }
-  id = next_id_++;
-  entries_.emplace(id, Entry{sock, false, Clock::now()});
+  ++reserved_;
   return Admission::served;
+}
+
+std::uint64_t ConnectionRegistry::enroll(std::intptr_t sock) {
+  std::lock_guard lock(mutex_);
+  if (reserved_ > 0) --reserved_;
+  if (doomed_ > 0) {
+    --doomed_;
+    return 0;
+  }
+  if (closing_) return 0;
+  const std::uint64_t id = next_id_++;
+  entries_.emplace(id, Entry{sock, false, Clock::now()});
+  return id;
 }
 
 bool ConnectionRegistry::evict_longest_waiting() {

@@ -25,14 +25,20 @@ namespace kirna::service {
 class ConnectionRegistry {
  public:
   enum class Admission {
-    served,   // registered under `id`
+    served,   // a place is kept for it: enroll() on its thread
     refused,  // every place is inside a handler: answer 503, then leave_refused()
     dropped,  // no place and no refusal place either, or the server is stopping
   };
 
   explicit ConnectionRegistry(const ConnectionLimits& limits);
 
-  Admission admit(std::intptr_t sock, std::uint64_t& id);
+  // On the accept loop, before the connection's thread starts: keeps a place
+  // for it, cutting off the longest-waiting connection when all are taken.
+  Admission reserve();
+  // On the connection's thread, for a `served` reservation: registers it
+  // under its id; 0 when it gave up its place to a newer connection or the
+  // server is stopping (close it at once).
+  std::uint64_t enroll(std::intptr_t sock);
   // False when the connection was shut down to make room meanwhile: then the
   // request must not be handled.
   bool enter_handler(std::uint64_t id);
@@ -61,6 +67,8 @@ class ConnectionRegistry {
   const ConnectionLimits limits_;
   mutable std::mutex mutex_;
   std::map<std::uint64_t, Entry> entries_;
+  std::size_t reserved_ = 0;  // places kept for connections not enrolled yet
+  std::size_t doomed_ = 0;    // of those, how many are to be closed on enrolling
   std::uint64_t next_id_ = 1;
   std::size_t refused_ = 0;
   bool closing_ = false;

@@ -22,7 +22,10 @@ void write_reply(const Reply& reply, httplib::Response& res) {
 }  // namespace
 
 HttpServer::HttpServer(const ServiceApp& app, const ConnectionLimits& limits) : app_(app), server_(limits) {
-  server_.new_task_queue = [] { return new ThreadPerConnectionQueue; };
+  server_.new_task_queue = [this] {
+    return new ThreadPerConnectionQueue(server_.max_threads(),
+                                        [this](std::function<void()> serve) { return server_.admit(std::move(serve)); });
+  };
   server_.set_socket_options([this](socket_t sock) {
     listen_socket_ = static_cast<std::intptr_t>(sock);
     platform::set_exclusive_listen_options(sock);

@@ -1,5 +1,7 @@
 #include "service/listening_server.h"
 
+#include <optional>
+
 #include "platform/connection_socket.h"
 
 namespace kirna::service {
@@ -7,6 +9,13 @@ namespace kirna::service {
 namespace {
 
 thread_local ServedConnection* current = nullptr;
+// The admission of the connection that the calling thread is about to serve,
+// decided on the accept loop.
+thread_local std::optional<ConnectionRegistry::Admission> next_admission;
+
+// Connections cut off to make room close within moments; this many may be
+// on their way out while new ones start.
+constexpr std::size_t kThreadsOnTheirWayOut = 16;
 
 class CurrentConnection {
  public:
@@ -28,6 +37,19 @@ ListeningServer::ListeningServer(const ConnectionLimits& limits) : limits_(limit
 
 ServedConnection* ListeningServer::current_connection() { return current; }
 
+AdmittedTask ListeningServer::admit(std::function<void()> serve) {
+  const auto admission = registry_.reserve();
+  auto task = [admission, serve = std::move(serve)] {
+    next_admission = admission;
+    serve();
+  };
+  return {std::move(task), admission != ConnectionRegistry::Admission::dropped};
+}
+
+std::size_t ListeningServer::max_threads() const {
+  return limits_.max_connections + limits_.max_refused_connections + kThreadsOnTheirWayOut;
+}
+
 bool ListeningServer::enter_handler(ServedConnection& conn) {
   if (conn.refused || !registry_.enter_handler(conn.id)) return false;
   conn.in_handler = true;
@@ -41,12 +63,15 @@ void ListeningServer::leave_handler(ServedConnection& conn) {
 
 bool ListeningServer::process_and_close_socket(socket_t sock) {
   ServedConnection conn(sock);
-  const auto admission = registry_.admit(native(sock), conn.id);
-  if (admission == ConnectionRegistry::Admission::dropped) {
+  using Admission = ConnectionRegistry::Admission;
+  const Admission admission = next_admission ? *next_admission : registry_.reserve();
+  next_admission.reset();
+  if (admission == Admission::served) conn.id = registry_.enroll(native(sock));
+  if (admission == Admission::dropped || (admission == Admission::served && conn.id == 0)) {
     platform::close_connection(native(sock));
     return false;
   }
-  conn.refused = admission == ConnectionRegistry::Admission::refused;
+  conn.refused = admission == Admission::refused;
   {
     const CurrentConnection scope(conn);
     serve_requests(conn);

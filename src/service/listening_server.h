@@ -13,7 +13,9 @@
 // called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include <httplib.h>
 
@@ -21,6 +23,7 @@
 #include "service/connection_registry.h"
 #include "service/deadline_stream.h"
 #include "service/request_intake.h"
+#include "service/thread_per_connection_queue.h"
 
 namespace kirna::service {
 
@@ -52,6 +55,14 @@ class ListeningServer : public httplib::Server {
   bool enter_handler(ServedConnection& conn);
   // The handler has answered: the reply gets the request deadline.
   void leave_handler(ServedConnection& conn);
+
+  // For the task queue: on the accept loop, keeps a place for the new
+  // connection whose task is `serve` (cutting off the longest-waiting one if
+  // need be) before its thread starts.
+  AdmittedTask admit(std::function<void()> serve);
+  // The connection threads that may run at once: every place, every refusal
+  // place, and a few cut-off connections on their way out.
+  std::size_t max_threads() const;
 
   // Stops admitting connections and shuts down those not inside a handler;
   // call with stop().

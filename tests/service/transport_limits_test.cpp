@@ -4,6 +4,8 @@
 // bodies reach the app as sent whatever their type; slow and idle clients
 // are cut off at their deadlines; a flood of connections neither locks out
 // /health nor multiplies threads.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <zlib.h>
 
 #include "service/envelopes.h"
+#include "service/jobs_fixture.h"
 #include "service/request_intake.h"
 #include "service/served_app.h"
 #include "service/raw_connection.h"
@@ -243,6 +246,18 @@ TEST_F(TransportLimits, BodyOfAMethodWithoutOneIsNeverTakenForTheNextRequest) {
   EXPECT_EQ(echoed_, 0);
 }
 
+// The agent's own endpoints: a multipart body is a body that is not JSON.
+TEST_F(AgentFixture, MultipartBodyReachesTheEndpointsAsABodyThatIsNotJson) {
+  const std::string job = R"({"job_id":"M1","printer":"dapur","raw":"QQ=="})";
+  for (const std::string type : {"multipart/form-data; boundary=b", "multipart/form-data"}) {
+    SCOPED_TRACE(type);
+    const Answer print = post_text("/print", job, type);
+    EXPECT_EQ(print.status, 400) << print.text;
+    EXPECT_EQ(print.body["error"]["code"], "INVALID_JSON");
+  }
+  EXPECT_TRUE(documents().empty());
+}
+
 // --- slow and idle clients ---------------------------------------------------
 
 struct SlowCase {
@@ -286,16 +301,22 @@ INSTANTIATE_TEST_SUITE_P(
 // --- floods ------------------------------------------------------------------
 
 TEST_F(TransportLimits, IdleFloodBeyondTheCapNeitherLocksOutHealthNorMultipliesThreads) {
+  const service::ConnectionLimits limits = test_limits();
   const std::size_t threads_before = thread_count();
+  std::size_t most_threads = threads_before;
   std::vector<std::unique_ptr<RawConnection>> flood;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 100; ++i) {
     flood.push_back(std::make_unique<RawConnection>(served_->port()));
     ASSERT_TRUE(flood.back()->connected());
+    most_threads = std::max(most_threads, thread_count());
   }
   expect_health();
-  std::this_thread::sleep_for(200ms);  // let the connections cut off end their threads
-  EXPECT_LE(served_->server().served_connections(), test_limits().max_connections);
-  EXPECT_LE(thread_count(), threads_before + test_limits().max_connections + 2);
+  // Every place, every refusal place and a few on their way out.
+  EXPECT_LE(most_threads, threads_before + limits.max_connections + limits.max_refused_connections + 16);
+  EXPECT_LE(served_->server().served_connections(), limits.max_connections);
+  // Once those cut off (and any refused) have gone, the places alone.
+  std::this_thread::sleep_for(limits.refusal_deadline + 200ms);
+  EXPECT_LE(thread_count(), threads_before + limits.max_connections + 1);
 }
 
 TEST_F(TransportLimits, WhenEveryConnectionIsInAHandlerANewOneIsAnswered503) {
