@@ -12,8 +12,12 @@ struct ConnectionLimits {
   // The largest real documents are a raw job as Base64 JSON (a PDF print is a
   // few MB of printer bytes, 4/3 of that in Base64) and an invoice of a
   // thousand items (well under 1 MB of JSON); 32 MiB leaves room for both
-  // several times over while 200 such bodies still fit in memory.
+  // several times over.
   std::size_t max_body_bytes = 32u * 1024 * 1024;
+  // The bytes of all bodies being received at once. A body that would go
+  // past it is answered 503 (try again shortly). Eight bodies at the limit
+  // fit; a shop sends one document at a time per till.
+  std::size_t max_buffered_body_bytes = 256u * 1024 * 1024;
   // Connections served at once. Each holds a thread; a client that finds all
   // of them busy inside handlers is answered 503.
   std::size_t max_connections = 256;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/listen_socket.h"
+#include "service/body_budget.h"
 #include "service/cors.h"
 #include "service/request_intake.h"
 #include "service/thread_per_connection_queue.h"
@@ -21,7 +22,7 @@ void write_reply(const Reply& reply, httplib::Response& res) {
 
 }  // namespace
 
-HttpServer::HttpServer(const ServiceApp& app, const ConnectionLimits& limits) : app_(app), server_(limits) {
+HttpServer::HttpServer(const ServiceApp& app, const ConnectionLimits& limits) : app_(app), server_(limits), body_budget_(limits.max_buffered_body_bytes) {
   server_.new_task_queue = [this] {
     return new ThreadPerConnectionQueue(server_.max_threads(),
                                         [this](std::function<void()> serve) { return server_.admit(std::move(serve)); });
@@ -130,12 +131,17 @@ void HttpServer::answer_with_body(const httplib::Request& req, httplib::Response
   if (!req.has_header("Content-Encoding") && req.has_header("Content-Length")) {
     body.reserve(static_cast<std::size_t>(req.get_header_value<std::uint64_t>("Content-Length")));
   }
-  bool too_large = false;
+  BodyBudgetShare share(body_budget_);
+  int refusal = 0;
   // A coded body is counted as it is inflated, so a small gzip body that
   // would inflate to gigabytes is stopped at the limit.
   const bool read = reader([&](const char* data, std::size_t size) {
     if (size > max_body - body.size()) {
-      too_large = true;
+      refusal = 413;
+      return false;
+    }
+    if (!share.take(size)) {
+      refusal = 503;
       return false;
     }
     body.append(data, size);
@@ -143,9 +149,12 @@ void HttpServer::answer_with_body(const httplib::Request& req, httplib::Response
   });
   if (!read) {
     if (ServedConnection* conn = ListeningServer::current_connection()) conn->close_after_reply = true;
-    // httplib has set 400 (a malformed chunk or coding, a read that timed
-    // out) or another error status.
-    write_reply(generic_page(too_large ? 413 : (res.status >= 400 ? res.status : 400)), res);
+    // Otherwise httplib has set 400 (a malformed chunk or coding, a read
+    // that timed out) or another error status.
+    if (refusal == 0) refusal = res.status >= 400 ? res.status : 400;
+    Reply reply = generic_page(refusal);
+    if (refusal == 503) reply.headers.emplace_back("Retry-After", "1");
+    write_reply(reply, res);
     return;
   }
   answer(req, res, &body);

@@ -16,6 +16,7 @@
 
 #include <httplib.h>
 
+#include "service/body_budget.h"
 #include "service/connection_limits.h"
 #include "service/listening_server.h"
 #include "service/service_app.h"
@@ -52,6 +53,7 @@ class HttpServer {
   const ServiceApp& app_;
 
   ListeningServer server_;
+  BodyBudget body_budget_;
   std::intptr_t listen_socket_ = -1;  // set by the socket-options callback
   bool bound_ = false;
   std::atomic<bool> serving_{false};

@@ -38,6 +38,7 @@ constexpr const char* kOrigin = "https://pos.example.test";
 service::ConnectionLimits test_limits() {
   service::ConnectionLimits limits;
   limits.max_body_bytes = kMaxBody;
+  limits.max_buffered_body_bytes = kMaxBody + kMaxBody / 2;
   limits.max_connections = 8;
   limits.max_refused_connections = 4;
   limits.keep_alive_idle = 1000ms;
@@ -184,6 +185,24 @@ TEST_F(TransportLimits, BodyAtTheLimitIsRead) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(Json::parse(res->body)["size"], kMaxBody);
+}
+
+TEST_F(TransportLimits, BodiesBeyondWhatAllConnectionsMayHoldAreAnswered503) {
+  // One body at the limit held inside a handler leaves room for half another.
+  std::thread held([this] { client().Post("/hold", std::string(kMaxBody, 'x'), "text/plain"); });
+  ASSERT_TRUE(gate_.wait_inside(1));
+  auto busy = client().Post("/echo", {{"Origin", kOrigin}}, std::string(kMaxBody, 'y'), "text/plain");
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->status, 503);
+  EXPECT_EQ(busy->get_header_value("Retry-After"), "1");
+  expect_cross_origin_headers(*busy);
+  EXPECT_EQ(echoed_, 0);
+
+  gate_.release();
+  held.join();
+  auto later = client().Post("/echo", std::string(kMaxBody, 'y'), "text/plain");
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->status, 200);
 }
 
 // --- bodies reach the app as sent --------------------------------------------
