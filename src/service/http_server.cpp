@@ -4,6 +4,7 @@
 
 #include "platform/listen_socket.h"
 #include "service/body_budget.h"
+#include "service/bounded_body.h"
 #include "service/cors.h"
 #include "service/request_intake.h"
 #include "service/thread_per_connection_queue.h"
@@ -126,26 +127,18 @@ httplib::Server::HandlerResponse HttpServer::answer_before_body(const httplib::R
 
 void HttpServer::answer_with_body(const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& reader) {
-  const std::size_t max_body = server_.limits().max_body_bytes;
-  std::string body;
-  if (!req.has_header("Content-Encoding") && req.has_header("Content-Length")) {
-    body.reserve(static_cast<std::size_t>(req.get_header_value<std::uint64_t>("Content-Length")));
-  }
-  BodyBudgetShare share(body_budget_);
+  BoundedBody body(server_.limits().max_body_bytes, body_budget_);
+  // A stated length (of a body sent as it is) is made room for at once, so a
+  // body the budget cannot hold now is refused before it is read.
   int refusal = 0;
+  if (!req.has_header("Content-Encoding") && req.has_header("Content-Length")) {
+    refusal = body.reserve(static_cast<std::size_t>(req.get_header_value<std::uint64_t>("Content-Length")));
+  }
   // A coded body is counted as it is inflated, so a small gzip body that
   // would inflate to gigabytes is stopped at the limit.
-  const bool read = reader([&](const char* data, std::size_t size) {
-    if (size > max_body - body.size()) {
-      refusal = 413;
-      return false;
-    }
-    if (!share.take(size)) {
-      refusal = 503;
-      return false;
-    }
-    body.append(data, size);
-    return true;
+  const bool read = refusal == 0 && reader([&](const char* data, std::size_t size) {
+    refusal = body.append(data, size);
+    return refusal == 0;
   });
   if (!read) {
     if (ServedConnection* conn = ListeningServer::current_connection()) conn->close_after_reply = true;
@@ -157,7 +150,7 @@ void HttpServer::answer_with_body(const httplib::Request& req, httplib::Response
     write_reply(reply, res);
     return;
   }
-  answer(req, res, &body);
+  answer(req, res, &body.text());
 }
 
 void HttpServer::answer(const httplib::Request& req, httplib::Response& res, std::string* body) {

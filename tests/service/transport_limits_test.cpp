@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include "service/bounded_body.h"
 #include "service/envelopes.h"
 #include "service/jobs_fixture.h"
 #include "service/request_intake.h"
@@ -374,6 +375,28 @@ TEST(RequestIntake, ContentCodingsAndLengths) {
   EXPECT_EQ(service::parse_content_length("-1"), std::nullopt);
   EXPECT_EQ(service::parse_content_length("1e3"), std::nullopt);
   EXPECT_EQ(service::parse_content_length(""), std::nullopt);
+}
+
+TEST(BoundedBody, CountsWhatItAllocatesAndGivesItBack) {
+  service::BodyBudget budget(100);
+  {
+    service::BoundedBody first(64, budget);
+    EXPECT_EQ(first.append("0123456789", 10), 0);
+    EXPECT_EQ(budget.used(), 10u);
+    EXPECT_EQ(first.append(std::string(20, 'x').data(), 20), 0);
+    EXPECT_EQ(budget.used(), 30u);  // at least what is held, doubled while it grows
+    EXPECT_EQ(first.append(std::string(35, 'x').data(), 35), 413);  // 65 > 64
+    EXPECT_EQ(first.text().size(), 30u);
+
+    service::BoundedBody second(64, budget);
+    EXPECT_EQ(second.reserve(64), 0);
+    EXPECT_EQ(budget.used(), 94u);
+    service::BoundedBody third(64, budget);
+    EXPECT_EQ(third.reserve(10), 503);
+    EXPECT_EQ(third.append("0123456789", 10), 503);
+    EXPECT_EQ(budget.used(), 94u);
+  }
+  EXPECT_EQ(budget.used(), 0u);
 }
 
 }  // namespace
