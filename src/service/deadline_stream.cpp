@@ -26,10 +26,10 @@ bool DeadlineStream::wait_for_request(std::chrono::milliseconds wait) {
   return platform::wait_readable(sock_, wait) == platform::WaitResult::ready;
 }
 
-void DeadlineStream::discard_input() {
+void DeadlineStream::discard_input(std::chrono::milliseconds quiet) {
   buffered_begin_ = buffered_end_ = 0;
   while (time_left().count() > 0 &&
-         platform::wait_readable(sock_, time_left()) == platform::WaitResult::ready &&
+         platform::wait_readable(sock_, std::min(time_left(), quiet)) == platform::WaitResult::ready &&
          platform::receive_some(sock_, buffer_.data(), buffer_.size()) > 0) {
   }
 }

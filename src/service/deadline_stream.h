@@ -35,9 +35,9 @@ class DeadlineStream : public httplib::Stream {
   // Waits at most `wait` for the next byte of a request (or the end of the
   // stream); true when there is something to read.
   bool wait_for_request(std::chrono::milliseconds wait);
-  // Reads and drops what the peer still sends, until it closes or the
-  // deadline passes.
-  void discard_input();
+  // Reads and drops what the peer still sends, until it closes, sends
+  // nothing for `quiet`, or the deadline passes.
+  void discard_input(std::chrono::milliseconds quiet);
 
   bool is_readable() const override;
   bool is_writable() const override;

@@ -113,8 +113,9 @@ void ListeningServer::linger(ServedConnection& conn) {
   // The reply is out; closing now, with the client still sending, would
   // reset the connection and lose the reply on its side.
   platform::shutdown_sending(native(conn.stream.socket()));
-  conn.stream.set_deadline(DeadlineStream::Clock::now() + limits_.request_deadline);
-  conn.stream.discard_input();
+  const auto linger_time = conn.refused ? limits_.refusal_deadline : limits_.request_deadline;
+  conn.stream.set_deadline(DeadlineStream::Clock::now() + linger_time);
+  conn.stream.discard_input(limits_.keep_alive_idle);
 }
 
 }  // namespace kirna::service
