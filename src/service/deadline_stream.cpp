@@ -35,8 +35,7 @@ void DeadlineStream::discard_input(std::chrono::milliseconds quiet) {
 }
 
 bool DeadlineStream::is_readable() const {
-  return buffered_begin_ < buffered_end_ ||
-         platform::wait_readable(sock_, time_left()) == platform::WaitResult::ready;
+  return buffered_begin_ < buffered_end_ || platform::wait_readable(sock_, time_left()) == platform::WaitResult::ready;
 }
 
 bool DeadlineStream::is_writable() const {

@@ -23,10 +23,11 @@ void write_reply(const Reply& reply, httplib::Response& res) {
 
 }  // namespace
 
-HttpServer::HttpServer(const ServiceApp& app, const ConnectionLimits& limits) : app_(app), server_(limits), body_budget_(limits.max_buffered_body_bytes) {
+HttpServer::HttpServer(const ServiceApp& app, const ConnectionLimits& limits)
+    : app_(app), server_(limits), body_budget_(limits.max_buffered_body_bytes) {
   server_.new_task_queue = [this] {
-    return new ThreadPerConnectionQueue(server_.max_threads(),
-                                        [this](std::function<void()> serve) { return server_.admit(std::move(serve)); });
+    return new ThreadPerConnectionQueue(
+        server_.max_threads(), [this](std::function<void()> serve) { return server_.admit(std::move(serve)); });
   };
   server_.set_socket_options([this](socket_t sock) {
     listen_socket_ = static_cast<std::intptr_t>(sock);
@@ -39,9 +40,9 @@ HttpServer::HttpServer(const ServiceApp& app, const ConnectionLimits& limits) : 
 
   // httplib routes by method; one catch-all per method hands every request to
   // the app, which tells a 404 from a 405 itself. Methods with a body read it
-  // through a content reader, which leaves it to this class to bound it and
-  // keeps httplib from taking a multipart body apart. The pattern also
-  // matches a path with a line break (decoded from %0A).
+  // through a content reader, so that this class bounds it (and the transport
+  // has set a multipart type aside by then, see request_intake.h). The
+  // pattern also matches a path with a line break (decoded from %0A).
   const std::string any_path = "[\\s\\S]*";
   auto handle = [this](const httplib::Request& req, httplib::Response& res) { answer(req, res, nullptr); };
   auto handle_body = [this](const httplib::Request& req, httplib::Response& res,

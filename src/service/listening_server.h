@@ -33,7 +33,7 @@ struct ServedConnection {
 
   DeadlineStream stream;
   std::uint64_t id = 0;
-  bool refused = false;            // every place is busy: answer 503
+  bool refused = false;  // every place is busy: answer 503
   bool in_handler = false;
   bool close_after_reply = false;  // part of the request is left unread
   Intake intake;                   // of the request in hand

@@ -22,9 +22,7 @@ std::string lower(std::string_view text) {
 
 // httplib takes apart any body whose type begins with this, and refuses one
 // without a boundary.
-bool httplib_takes_apart(const std::string& content_type) {
-  return content_type.rfind("multipart/form-data", 0) == 0;
-}
+bool httplib_takes_apart(const std::string& content_type) { return content_type.rfind("multipart/form-data", 0) == 0; }
 
 }  // namespace
 

@@ -142,7 +142,7 @@ struct OversizeCase {
   const char* name;
   const char* coding;  // Content-Encoding, "" for none
   bool chunked;
-  std::string body;    // as sent
+  std::string body;  // as sent
 };
 
 class OversizedBody : public TransportLimits, public ::testing::WithParamInterface<OversizeCase> {};
@@ -172,14 +172,13 @@ TEST_P(OversizedBody, IsRefusedWith413AndTheServerGoesOn) {
 // inflated (inflating all of it would take seconds and the test would show).
 const std::string kZeros(256u * 1024 * 1024, '0');
 
-INSTANTIATE_TEST_SUITE_P(
-    Transport, OversizedBody,
-    ::testing::Values(OversizeCase{"StatedLength", "", false, std::string(kMaxBody + 1, 'x')},
-                      OversizeCase{"Chunked", "", true, std::string(4 * kMaxBody, 'x')},
-                      OversizeCase{"GzipBomb", "gzip", false, compress(kZeros, true)},
-                      OversizeCase{"DeflateBomb", "deflate", false, compress(kZeros, false)},
-                      OversizeCase{"ChunkedGzipBomb", "gzip", true, compress(kZeros, true)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transport, OversizedBody,
+                         ::testing::Values(OversizeCase{"StatedLength", "", false, std::string(kMaxBody + 1, 'x')},
+                                           OversizeCase{"Chunked", "", true, std::string(4 * kMaxBody, 'x')},
+                                           OversizeCase{"GzipBomb", "gzip", false, compress(kZeros, true)},
+                                           OversizeCase{"DeflateBomb", "deflate", false, compress(kZeros, false)},
+                                           OversizeCase{"ChunkedGzipBomb", "gzip", true, compress(kZeros, true)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportLimits, BodyAtTheLimitIsRead) {
   auto res = client().Post("/echo", std::string(kMaxBody, 'x'), "text/plain");
@@ -384,7 +383,7 @@ TEST(BoundedBody, CountsWhatItAllocatesAndGivesItBack) {
     EXPECT_EQ(first.append("0123456789", 10), 0);
     EXPECT_EQ(budget.used(), 10u);
     EXPECT_EQ(first.append(std::string(20, 'x').data(), 20), 0);
-    EXPECT_EQ(budget.used(), 30u);  // at least what is held, doubled while it grows
+    EXPECT_EQ(budget.used(), 30u);                                  // at least what is held, doubled while it grows
     EXPECT_EQ(first.append(std::string(35, 'x').data(), 35), 413);  // 65 > 64
     EXPECT_EQ(first.text().size(), 30u);
 
