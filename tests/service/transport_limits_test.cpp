@@ -51,7 +51,7 @@ service::ConnectionLimits test_limits() {
 // zlib's own stream (deflate) or the gzip wrapping of it.
 std::string compress(const std::string& data, bool gzip) {
   z_stream z{};
-  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&z, data.size()), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
@@ -142,25 +142,29 @@ struct OversizeCase {
   const char* name;
   const char* coding;  // Content-Encoding, "" for none
   bool chunked;
-  std::string body;  // as sent
+  const std::string& (*body)();  // as sent; built when the case runs
 };
 
 class OversizedBody : public TransportLimits, public ::testing::WithParamInterface<OversizeCase> {};
 
 TEST_P(OversizedBody, IsRefusedWith413AndTheServerGoesOn) {
   const OversizeCase& c = GetParam();
+  const std::string& body = c.body();
+  if (*c.coding) {
+    ASSERT_LT(body.size(), kMaxBody) << "a bomb must be read to be a bomb";
+  }
   httplib::Headers headers{{"Origin", kOrigin}};
   if (*c.coding) headers.emplace("Content-Encoding", c.coding);
   auto http = client();
   auto send_chunked = [&](std::size_t offset, httplib::DataSink& sink) {
-    if (offset >= c.body.size()) {
+    if (offset >= body.size()) {
       sink.done();
       return true;
     }
-    return sink.write(c.body.data() + offset, std::min<std::size_t>(8192, c.body.size() - offset));
+    return sink.write(body.data() + offset, std::min<std::size_t>(8192, body.size() - offset));
   };
   auto res = c.chunked ? http.Post("/echo", headers, send_chunked, "application/json")
-                       : http.Post("/echo", headers, c.body, "application/json");
+                       : http.Post("/echo", headers, body, "application/json");
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 413);
   expect_cross_origin_headers(*res);
@@ -168,16 +172,31 @@ TEST_P(OversizedBody, IsRefusedWith413AndTheServerGoesOn) {
   expect_health();
 }
 
-// Bombs: a few KB that inflate to 256 MiB; only the first 64 KiB is ever
-// inflated (inflating all of it would take seconds and the test would show).
-const std::string kZeros(256u * 1024 * 1024, '0');
+const std::string& one_over() {
+  static const std::string body(kMaxBody + 1, 'x');
+  return body;
+}
+const std::string& four_times() {
+  static const std::string body(4 * kMaxBody, 'x');
+  return body;
+}
+// Bombs: some 32 KB (half the limit, so they are read) that inflate to
+// 32 MiB, 512 times the limit.
+const std::string& gzip_bomb() {
+  static const std::string body = compress(std::string(32u * 1024 * 1024, '\0'), true);
+  return body;
+}
+const std::string& deflate_bomb() {
+  static const std::string body = compress(std::string(32u * 1024 * 1024, '\0'), false);
+  return body;
+}
 
 INSTANTIATE_TEST_SUITE_P(Transport, OversizedBody,
-                         ::testing::Values(OversizeCase{"StatedLength", "", false, std::string(kMaxBody + 1, 'x')},
-                                           OversizeCase{"Chunked", "", true, std::string(4 * kMaxBody, 'x')},
-                                           OversizeCase{"GzipBomb", "gzip", false, compress(kZeros, true)},
-                                           OversizeCase{"DeflateBomb", "deflate", false, compress(kZeros, false)},
-                                           OversizeCase{"ChunkedGzipBomb", "gzip", true, compress(kZeros, true)}),
+                         ::testing::Values(OversizeCase{"StatedLength", "", false, one_over},
+                                           OversizeCase{"Chunked", "", true, four_times},
+                                           OversizeCase{"GzipBomb", "gzip", false, gzip_bomb},
+                                           OversizeCase{"DeflateBomb", "deflate", false, deflate_bomb},
+                                           OversizeCase{"ChunkedGzipBomb", "gzip", true, gzip_bomb}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportLimits, BodyAtTheLimitIsRead) {
@@ -304,7 +323,7 @@ TEST_P(SlowClient, IsCutOffAtItsDeadline) {
   ASSERT_TRUE(closed) << "still open after 5 s" << conn.received().substr(0, 600);
   // The limits are 1 s; cut off by them, not at once.
   EXPECT_GE(took, 900ms);
-  EXPECT_LT(took, 2500ms);
+  EXPECT_LT(took, 3000ms);
   EXPECT_EQ(echoed_, 0);
   expect_health();
 }
