@@ -1,31 +1,31 @@
 // The HTTP transport of a ServiceApp on cpp-httplib: every method goes
 // through the app's own routing; every response gets the cross-origin
-// headers; every connection is served on its own thread.
+// headers; every connection is served on its own thread, within the bounds
+// of ConnectionLimits (see listening_server.h). A body reaches the app as it
+// was sent (content codings undone), whatever its content type; one larger
+// than the limit is refused with 413 before it is read whole.
 //
 // Thread-safety: bind/serve/stop may be called from different threads (serve
 // usually runs on a background thread); the app must outlive the server.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include <httplib.h>
 
+#include "service/body_budget.h"
+#include "service/connection_limits.h"
+#include "service/listening_server.h"
 #include "service/service_app.h"
 
 namespace kirna::service {
 
-// httplib::Server listens with a backlog of only 5 connections; this gives
-// access to its socket so the backlog can be widened after binding.
-class ListeningServer : public httplib::Server {
- public:
-  socket_t listening_socket() const { return svr_sock_; }
-};
-
 class HttpServer {
  public:
-  explicit HttpServer(const ServiceApp& app);
+  explicit HttpServer(const ServiceApp& app, const ConnectionLimits& limits = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -41,11 +41,19 @@ class HttpServer {
   // call while serve() is still starting on another thread.
   void stop();
   bool is_running() const { return server_.is_running(); }
+  // Connections being served now (not counting those answered 503).
+  std::size_t served_connections() const { return server_.served_connections(); }
 
  private:
   void raise_backlog();
+  void answer(const httplib::Request& req, httplib::Response& res, std::string* body);
+  void answer_with_body(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+  httplib::Server::HandlerResponse answer_before_body(const httplib::Request& req, httplib::Response& res);
+
+  const ServiceApp& app_;
 
   ListeningServer server_;
+  BodyBudget body_budget_;
   std::intptr_t listen_socket_ = -1;  // set by the socket-options callback
   bool bound_ = false;
   std::atomic<bool> serving_{false};

@@ -25,7 +25,9 @@ std::string reason_phrase(int status) {
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     default: return "Error";
   }
 }
@@ -35,7 +37,10 @@ std::string explanation(int status) {
   switch (status) {
     case 404: return "The requested URL was not found on this server.";
     case 405: return "The method is not allowed for the requested URL.";
+    case 413: return "The request body is larger than the server accepts.";
+    case 415: return "The content coding of the request body is not supported.";
     case 500: return "The server could not complete the request.";
+    case 503: return "The server is busy; try again shortly.";
     default: return "The request could not be handled.";
   }
 }

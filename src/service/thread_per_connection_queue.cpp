@@ -5,17 +5,25 @@
 
 namespace kirna::service {
 
-ThreadPerConnectionQueue::ThreadPerConnectionQueue() : state_(std::make_shared<State>()) {}
+ThreadPerConnectionQueue::ThreadPerConnectionQueue(std::size_t max_threads, Admit admit)
+    : state_(std::make_shared<State>()), max_threads_(max_threads), admit_(std::move(admit)) {}
 
 void ThreadPerConnectionQueue::enqueue(std::function<void()> fn) {
+  AdmittedTask admitted = admit_ ? admit_(std::move(fn)) : AdmittedTask{std::move(fn), true};
+  if (!admitted.own_thread) {
+    admitted.task();
+    return;
+  }
   {
-    std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
+    state_->ended.wait(lock, [this] { return state_->running < max_threads_; });
     ++state_->running;
   }
-  auto task = [state = state_, fn = std::move(fn)] {
+  auto task = [state = state_, fn = std::move(admitted.task)] {
     fn();
     std::lock_guard lock(state->mutex);
-    if (--state->running == 0) state->idle.notify_all();
+    --state->running;
+    state->ended.notify_all();
   };
   try {
     std::thread(task).detach();
@@ -28,7 +36,7 @@ void ThreadPerConnectionQueue::enqueue(std::function<void()> fn) {
 
 void ThreadPerConnectionQueue::shutdown() {
   std::unique_lock lock(state_->mutex);
-  state_->idle.wait(lock, [this] { return state_->running == 0; });
+  state_->ended.wait(lock, [this] { return state_->running == 0; });
 }
 
 }  // namespace kirna::service

@@ -142,6 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Printer Invoice belum dikonfigurasi di Print Agent", {}},
         FailureCase{"NotJsonContentType", nullptr, "/print-raw", R"({"total":1})", "text/plain", 500, "",
                     {"log ❌ Error: <failure>"}},
+        // httplib would take a multipart body apart itself, or refuse one
+        // without a boundary with its own page.
+        FailureCase{"MultipartContentType", nullptr, "/print-raw", R"({"total":1})",
+                    "multipart/form-data; boundary=xyz", 500, "", {"log ❌ Error: <failure>"}},
+        FailureCase{"MultipartWithoutBoundary", nullptr, "/print-raw", R"({"total":1})", "multipart/form-data", 500,
+                    "", {"log ❌ Error: <failure>"}},
         FailureCase{"NotJsonText", nullptr, "/print-surat-jalan", "{nobukti", kJson, 500, "",
                     {"log ❌ Error Surat Jalan: <failure>"}},
         FailureCase{"NotAnObject", nullptr, "/print-raw", "[1]", kJson, 500, "", {"log ❌ Error: <failure>"}},

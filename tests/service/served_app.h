@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "service/connection_limits.h"
 #include "service/http_server.h"
 #include "service/service_app.h"
 
@@ -16,7 +17,8 @@ namespace kirna::testing {
 
 class ServedApp {
  public:
-  explicit ServedApp(const service::ServiceApp& app) : server_(app) {
+  explicit ServedApp(const service::ServiceApp& app, const service::ConnectionLimits& limits = {})
+      : server_(app, limits) {
     port_ = server_.bind_any_port("127.0.0.1");
     if (port_ > 0) serving_ = std::thread([this] { server_.serve(); });
   }
@@ -26,6 +28,7 @@ class ServedApp {
   }
 
   int port() const { return port_; }
+  const service::HttpServer& server() const { return server_; }
   std::unique_ptr<httplib::Client> client() const {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
     c->set_read_timeout(30, 0);
