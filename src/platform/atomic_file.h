@@ -23,6 +23,12 @@ enum class FileAccess {
 void write_file(const std::filesystem::path& path, std::string_view bytes,
                 FileAccess access = FileAccess::shared);
 
+// Narrows an existing file to its owner (0600) on POSIX, so a secret written
+// by an older version with the usual mode is not left readable by others
+// until the next save. Failures (no such file, not the owner) are ignored.
+// On Windows nothing changes: the file has the ACL of its directory.
+void restrict_to_owner(const std::filesystem::path& path) noexcept;
+
 // Replaces `to` by `from` in one atomic rename that overwrites an existing
 // `to` (rename(2); MoveFileExW with MOVEFILE_REPLACE_EXISTING |
 // MOVEFILE_WRITE_THROUGH).

@@ -48,6 +48,11 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, FileA
   if (::close(fd) != 0) fail(errno, path);
 }
 
+void restrict_to_owner(const std::filesystem::path& path) noexcept {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(path.c_str(), st.st_mode & 0700);
+}
+
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) fail(errno, to);
 }

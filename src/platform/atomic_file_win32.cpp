@@ -69,6 +69,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, FileA
   CloseHandle(file);
 }
 
+// The file keeps the ACL it inherited from the application directory.
+void restrict_to_owner(const std::filesystem::path&) noexcept {}
+
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     fail(GetLastError(), to);

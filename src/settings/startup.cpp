@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/app_paths.h"
+#include "platform/atomic_file.h"
 #include "settings/printer_table.h"
 
 namespace kirna::settings {
@@ -12,6 +13,9 @@ StartupReport startup_in(const std::filesystem::path& dir) {
   StartupReport report;
   report.app_dir = dir;
   report.config = load_config_checked(/*read_past_bad_port=*/true);
+  // The file holds the API token; one left world-readable by an older
+  // version is narrowed now rather than at the next save.
+  platform::restrict_to_owner(config_path());
   token_bootstrap(/*write_back=*/report.config != ConfigLoad::unreadable);
   load_printers();
   detect_mode();

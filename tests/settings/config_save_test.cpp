@@ -162,7 +162,7 @@ TEST_F(SettingsDirTest, SaveIntoMissingDirectoryThrows) {
 }
 
 // config.ini holds the API token: whatever the umask and whatever mode an
-// earlier file had, a save leaves it readable by its owner only.
+// earlier file had, a save or a start leaves it readable by its owner only.
 struct ModeCase {
   const char* name;
   std::function<void(SettingsDirTest&)> before;
@@ -204,6 +204,13 @@ INSTANTIATE_TEST_SUITE_P(
                    std::filesystem::permissions(t.path("config.ini"), std::filesystem::perms(0644));
                  },
                  [] { save_config(); }},
+        // The token is present, so start-up saves nothing; the file is narrowed anyway.
+        ModeCase{"existing_world_readable_file_at_start",
+                 [](SettingsDirTest& t) {
+                   t.write("config.ini", "[DEFAULT]\r\napitoken = t\r\n");
+                   std::filesystem::permissions(t.path("config.ini"), std::filesystem::perms(0644));
+                 },
+                 [] { startup_in(app_dir()); }},
         ModeCase{"leftover_temporary_file",
                  [](SettingsDirTest& t) {
                    t.write("config.ini.tmp", "old");
