@@ -9,6 +9,7 @@
 
 #include "settings/config.h"
 #include "support/check.h"
+#include "support/render_input.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ Settings as_saved(Settings s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  kirna::fuzz::read_config_files_as_utf8();
 
   // A reload stops at a bad port; the start reads past it.
   settings::CFG.replace(Settings{});

@@ -13,14 +13,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/code_page.h"
 #include "settings/config.h"
 #include "support/request_json.h"
 
 namespace kirna::fuzz {
 
+// config.ini is read in the system's code page, which follows the locale;
+// the fuzz targets read it as UTF-8 whatever the environment says.
+inline void read_config_files_as_utf8() {
+  static const bool done = [] {
+    platform::set_system_code_page(platform::code_page_named("UTF-8"));
+    return true;
+  }();
+  (void)done;
+}
+
 // Sets CFG from the config part (defaults first, so no input depends on the
 // one before) and returns the body part read as JSON.
 inline std::optional<nlohmann::json> render_input(std::string_view input) {
+  read_config_files_as_utf8();
   settings::CFG.replace(settings::Settings{});
   std::string_view body = input;
   if (const std::size_t blank = input.find("\n\n"); blank != std::string_view::npos) {
