@@ -64,22 +64,15 @@ void load_guarded_whole(const Values& v, const char* key, std::int64_t Settings:
   if (text::parse_whole(*s, n)) CFG.set(field, n);
 }
 
-// Reads the file and returns its DEFAULT section, or nothing when the file
-// cannot be opened or decoded.
-std::optional<Values> read_file(const std::filesystem::path& path) {
-  std::string bytes;
+// The DEFAULT section of config.ini's bytes, or nothing when they are not
+// text in their code page.
+std::optional<Values> decode_file(std::string_view bytes) {
   std::string utf8;
   try {
-    // A read error (a directory named config.ini, a failing disk) throws
-    // from the stream buffer.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
     // Notepad can save "UTF-8 with BOM"; such a file is read as UTF-8
     // whatever the system code page.
     if (bytes.starts_with(kUtf8Bom)) {
-      utf8 = platform::code_page_named("UTF-8")->to_utf8(std::string_view(bytes).substr(kUtf8Bom.size()));
+      utf8 = platform::code_page_named("UTF-8")->to_utf8(bytes.substr(kUtf8Bom.size()));
     } else {
       utf8 = platform::system_code_page()->to_utf8(bytes);
     }
@@ -89,13 +82,34 @@ std::optional<Values> read_file(const std::filesystem::path& path) {
   return read_ini_section(utf8, kSection);
 }
 
+// The file's bytes, or nothing when it cannot be opened or read.
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  try {
+    // A read error (a directory named config.ini, a failing disk) throws
+    // from the stream buffer.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 ConfigLoad load_config_checked(bool read_past_bad_port) {
   const std::filesystem::path path = config_path();
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return ConfigLoad::missing;
-  std::optional<Values> read = read_file(path);
+  const std::optional<std::string> bytes = read_file(path);
+  if (!bytes) return ConfigLoad::unreadable;
+  return load_config_bytes(*bytes, read_past_bad_port);
+}
+
+ConfigLoad load_config_bytes(std::string_view bytes, bool read_past_bad_port) {
+  const std::optional<Values> read = decode_file(bytes);
   if (!read) return ConfigLoad::unreadable;
   const Values& v = *read;
   const Settings defaults;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace kirna::settings {
 
@@ -106,6 +107,8 @@ enum class ConfigLoad {
 // remaining keys are still read, so the user's settings and token survive a
 // start with a mistyped port.
 ConfigLoad load_config_checked(bool read_past_bad_port = false);
+// The same for the bytes of a config.ini file (never `missing`).
+ConfigLoad load_config_bytes(std::string_view bytes, bool read_past_bad_port = false);
 
 // The token bootstrap; with `write_back` false a new token stays in memory
 // only (used when config.ini exists but could not be read, so the user's

@@ -67,6 +67,8 @@ std::string read_whole_file(const std::filesystem::path& path) {
   return bytes;
 }
 
+}  // namespace
+
 // Rows of a printers.json text by the accepted form. Throws with a short
 // description when the text is not a usable table.
 PrinterTable parse_printers_file(const std::string& bytes) {
@@ -94,8 +96,6 @@ PrinterTable parse_printers_file(const std::string& bytes) {
   }
   return kept;
 }
-
-}  // namespace
 
 PrinterTablePtr resto_printers() {
   PrinterTablePtr table = RESTO_PRINTERS.load();

@@ -70,6 +70,11 @@ void load_printers();
 void save_printers(const std::vector<nlohmann::json>& rows);
 void save_printers(const PrinterTable& rows);
 
+// The rows of a printers.json text (kept rows normalised; rows without a
+// printer and rows whose alias is unusable or taken skipped). Throws with a
+// short description when the text is not a usable table.
+PrinterTable parse_printers_file(const std::string& text);
+
 // The printers.json text of a table: two-space indentation, CR LF, raw UTF-8.
 std::string printers_file_text(const PrinterTable& rows);
 

@@ -19,6 +19,14 @@ inline char ascii_case(char c, Case to) {
 }
 
 void append_unicode_case(std::string& out, std::string_view run, Case to) {
+  // QString::fromUtf8 takes a U+FEFF at the start of its input for a
+  // byte-order mark and drops it; the character has no case, so copy it.
+  constexpr std::string_view kFeff = "\xEF\xBB\xBF";
+  while (run.starts_with(kFeff)) {
+    out.append(kFeff);
+    run.remove_prefix(kFeff.size());
+  }
+  if (run.empty()) return;
   const QString text = QString::fromUtf8(run.data(), static_cast<qsizetype>(run.size()));
   const QByteArray mapped = (to == Case::upper ? text.toUpper() : text.toLower()).toUtf8();
   out.append(mapped.constData(), static_cast<std::size_t>(mapped.size()));

@@ -29,6 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
         CaseCase{"\xE6\x97\xA5\xE6\x9C\xAC a", "\xE6\x97\xA5\xE6\x9C\xAC A",
                  "\xE6\x97\xA5\xE6\x9C\xAC a"},                               // no case
         CaseCase{"\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80X", "\xF0\x9F\x98\x80x"},
+        // U+FEFF has no case and stays, also where a run of non-ASCII starts.
+        CaseCase{"\xEF\xBB\xBF" "a\xEF\xBB\xBF\xEF\xBB\xBF\xC3\xA9", "\xEF\xBB\xBF" "A\xEF\xBB\xBF\xEF\xBB\xBF\xC3\x89",
+                 "\xEF\xBB\xBF" "a\xEF\xBB\xBF\xEF\xBB\xBF\xC3\xA9"},
         // Invalid bytes stay exactly where they were; neighbours still map.
         CaseCase{"a\xFF\xC3\xA9\x80z", "A\xFF\xC3\x89\x80Z", "a\xFF\xC3\xA9\x80z"},
         CaseCase{std::string("a\0b", 3), std::string("A\0B", 3), std::string("a\0b", 3)}));
