@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/harness/loopback_listener.h"
+
 namespace kirna::e2e {
 namespace {
 
@@ -24,16 +26,9 @@ namespace {
 
 SilentServer::SilentServer(bool hang_up) : hang_up_(hang_up) {
   if (pipe2(wake_fds_, O_CLOEXEC) != 0) fail("pipe");
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) fail("socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) fail("bind");
-  if (listen(listen_fd_, 64) != 0) fail("listen");
-  if (getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) fail("getsockname");
-  port_ = ntohs(addr.sin_port);
+  const LoopbackListener listener = listen_on_loopback("silent server");
+  listen_fd_ = listener.fd;
+  port_ = listener.port;
   server_ = std::thread([this] { serve(); });
 }
 
