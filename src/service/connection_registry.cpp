@@ -1,36 +1,46 @@
 #include "service/connection_registry.h"
 
+#include <algorithm>
+
 #include "platform/connection_socket.h"
 
 namespace kirna::service {
 
 ConnectionRegistry::ConnectionRegistry(const ConnectionLimits& limits) : limits_(limits) {}
 
-ConnectionRegistry::Admission ConnectionRegistry::reserve() {
+ConnectionRegistry::Reservation ConnectionRegistry::reserve() {
   std::lock_guard lock(mutex_);
-  if (closing_) return Admission::dropped;
-  if (entries_.size() + reserved_ - doomed_ >= limits_.max_connections && !evict_longest_waiting()) {
-    // Connections not enrolled yet are outside any handler too; the next to
-    // enroll gives up its place.
-    if (reserved_ > doomed_) {
+  if (closing_) return {Admission::dropped};
+  const std::size_t kept = entries_.size() + pending_.size() - doomed_;
+  if (kept >= limits_.max_connections && !evict_longest_waiting()) {
+    // Connections not enrolled yet are outside any handler too; the oldest
+    // of them gives up its place.
+    const auto oldest = std::find_if(pending_.begin(), pending_.end(), [](const auto& p) { return !p.second; });
+    if (oldest != pending_.end()) {
+      oldest->second = true;
       ++doomed_;
     } else if (refused_ < limits_.max_refused_connections) {
       ++refused_;
-      return Admission::refused;
+      return {Admission::refused};
     } else {
-      return Admission::dropped;
+      return {Admission::dropped};
     }
   }
-  ++reserved_;
-  return Admission::served;
+  const std::uint64_t ticket = next_ticket_++;
+  pending_.emplace(ticket, false);
+  return {Admission::served, ticket};
 }
 
-std::uint64_t ConnectionRegistry::enroll(std::intptr_t sock) {
+std::uint64_t ConnectionRegistry::enroll(std::uint64_t ticket, std::intptr_t sock) {
   std::lock_guard lock(mutex_);
-  if (reserved_ > 0) --reserved_;
-  if (doomed_ > 0) {
-    --doomed_;
-    return 0;
+  const auto it = pending_.find(ticket);
+  if (it != pending_.end()) {
+    const bool doomed = it->second;
+    pending_.erase(it);
+    if (doomed) {
+      --doomed_;
+      return 0;
+    }
   }
   if (closing_) return 0;
   const std::uint64_t id = next_id_++;

@@ -30,15 +30,22 @@ class ConnectionRegistry {
     dropped,  // no place and no refusal place either, or the server is stopping
   };
 
+  struct Reservation {
+    Admission admission = Admission::dropped;
+    std::uint64_t ticket = 0;  // for enroll(), when served
+  };
+
   explicit ConnectionRegistry(const ConnectionLimits& limits);
 
   // On the accept loop, before the connection's thread starts: keeps a place
   // for it, cutting off the longest-waiting connection when all are taken.
-  Admission reserve();
+  // When every place is kept for a connection whose thread has not started
+  // yet, the oldest of those gives up its place.
+  Reservation reserve();
   // On the connection's thread, for a `served` reservation: registers it
   // under its id; 0 when it gave up its place to a newer connection or the
   // server is stopping (close it at once).
-  std::uint64_t enroll(std::intptr_t sock);
+  std::uint64_t enroll(std::uint64_t ticket, std::intptr_t sock);
   // False when the connection was shut down to make room meanwhile: then the
   // request must not be handled.
   bool enter_handler(std::uint64_t id);
@@ -67,8 +74,12 @@ class ConnectionRegistry {
   const ConnectionLimits limits_;
   mutable std::mutex mutex_;
   std::map<std::uint64_t, Entry> entries_;
-  std::size_t reserved_ = 0;  // places kept for connections not enrolled yet
-  std::size_t doomed_ = 0;    // of those, how many are to be closed on enrolling
+  // Places kept for connections not enrolled yet, oldest first: ticket ->
+  // whether it is to be closed on enrolling. Threads may enroll in any order,
+  // so the one that gives up its place is named by its ticket.
+  std::map<std::uint64_t, bool> pending_;
+  std::size_t doomed_ = 0;  // pending tickets marked to be closed
+  std::uint64_t next_ticket_ = 1;
   std::uint64_t next_id_ = 1;
   std::size_t refused_ = 0;
   bool closing_ = false;

@@ -11,7 +11,7 @@ namespace {
 thread_local ServedConnection* current = nullptr;
 // The admission of the connection that the calling thread is about to serve,
 // decided on the accept loop.
-thread_local std::optional<ConnectionRegistry::Admission> next_admission;
+thread_local std::optional<ConnectionRegistry::Reservation> next_reservation;
 
 // Connections cut off to make room close within moments; this many may be
 // on their way out while new ones start.
@@ -38,12 +38,12 @@ ListeningServer::ListeningServer(const ConnectionLimits& limits) : limits_(limit
 ServedConnection* ListeningServer::current_connection() { return current; }
 
 AdmittedTask ListeningServer::admit(std::function<void()> serve) {
-  const auto admission = registry_.reserve();
-  auto task = [admission, serve = std::move(serve)] {
-    next_admission = admission;
+  const auto reservation = registry_.reserve();
+  auto task = [reservation, serve = std::move(serve)] {
+    next_reservation = reservation;
     serve();
   };
-  return {std::move(task), admission != ConnectionRegistry::Admission::dropped};
+  return {std::move(task), reservation.admission != ConnectionRegistry::Admission::dropped};
 }
 
 std::size_t ListeningServer::max_threads() const {
@@ -64,9 +64,10 @@ void ListeningServer::leave_handler(ServedConnection& conn) {
 bool ListeningServer::process_and_close_socket(socket_t sock) {
   ServedConnection conn(sock);
   using Admission = ConnectionRegistry::Admission;
-  const Admission admission = next_admission ? *next_admission : registry_.reserve();
-  next_admission.reset();
-  if (admission == Admission::served) conn.id = registry_.enroll(native(sock));
+  const ConnectionRegistry::Reservation reservation = next_reservation ? *next_reservation : registry_.reserve();
+  next_reservation.reset();
+  const Admission admission = reservation.admission;
+  if (admission == Admission::served) conn.id = registry_.enroll(reservation.ticket, native(sock));
   if (admission == Admission::dropped || (admission == Admission::served && conn.id == 0)) {
     platform::close_connection(native(sock));
     return false;

@@ -21,6 +21,7 @@
 #include <zlib.h>
 
 #include "service/bounded_body.h"
+#include "service/connection_registry.h"
 #include "service/envelopes.h"
 #include "service/jobs_fixture.h"
 #include "service/request_intake.h"
@@ -377,6 +378,29 @@ TEST_F(TransportLimits, WhenEveryConnectionIsInAHandlerANewOneIsAnswered503) {
 }
 
 // --- the header rules, one by one --------------------------------------------
+
+// Connection threads start in any order; the place given up when all are
+// kept for connections not yet started must be the oldest one's, never the
+// newcomer's (a /health behind a flood was closed at once).
+TEST(ConnectionRegistry, TheOldestNotYetStartedGivesUpItsPlace) {
+  service::ConnectionLimits limits;
+  limits.max_connections = 2;
+  limits.max_refused_connections = 1;
+  service::ConnectionRegistry registry(limits);
+  using Admission = service::ConnectionRegistry::Admission;
+  const auto oldest = registry.reserve();
+  const auto middle = registry.reserve();
+  const auto newest = registry.reserve();
+  ASSERT_EQ(newest.admission, Admission::served);
+  EXPECT_NE(registry.enroll(newest.ticket, -1), 0u);
+  EXPECT_NE(registry.enroll(middle.ticket, -1), 0u);
+  EXPECT_EQ(registry.enroll(oldest.ticket, -1), 0u);
+  EXPECT_EQ(registry.served_count(), 2u);
+  // Both places are taken by enrolled connections waiting outside a handler:
+  // the next newcomer cuts one of them off rather than being refused.
+  EXPECT_EQ(registry.reserve().admission, Admission::served);
+  EXPECT_EQ(registry.served_count(), 1u);
+}
 
 TEST(RequestIntake, ContentCodingsAndLengths) {
   EXPECT_EQ(service::supported_content_coding(""), "");
