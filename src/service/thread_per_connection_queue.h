@@ -1,22 +1,28 @@
 // A task queue for httplib::Server that serves every connection on a thread
 // of its own, so a request stuck at the spooler or a download never delays
-// another. At most `max_threads` run at once: the accept loop waits for one
-// to end before it starts another (the kernel queues new connections
-// meanwhile). An optional `admit` step runs on the accept loop before each
-// thread is started; it may wrap the task, or have it run on the accept loop
-// itself (a connection that is to be closed at once needs no thread).
-// shutdown() waits for the connections still being served.
+// another. At most `max_threads` exist at once: the accept loop joins the
+// threads whose connection is done and, at the cap, waits for one to end
+// before it starts another (the kernel queues new connections meanwhile).
+// Threads are counted until they are joined, not only until their task ends,
+// so the bound holds for the system's threads too. An optional `admit` step
+// runs on the accept loop before each thread is started; it may wrap the
+// task, or have it run on the accept loop itself (a connection that is to be
+// closed at once needs no thread). shutdown() waits for the connections
+// still being served.
 //
 // Thread-safety: enqueue is called by the accept loop, shutdown once by it at
-// the end; the connection threads only touch the shared counter.
+// the end; the connection threads only report that they are done.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -33,17 +39,23 @@ class ThreadPerConnectionQueue : public httplib::TaskQueue {
 
   explicit ThreadPerConnectionQueue(std::size_t max_threads = std::numeric_limits<std::size_t>::max(),
                                     Admit admit = {});
+  ~ThreadPerConnectionQueue() override;
   void enqueue(std::function<void()> fn) override;
   void shutdown() override;
 
  private:
-  // Shared with the detached threads, so the last of them may outlive the queue.
+  // What the connection threads share with the accept loop.
   struct State {
     std::mutex mutex;
     std::condition_variable ended;
-    std::size_t running = 0;
+    std::vector<std::thread::id> done;  // task ended, thread not joined yet
   };
+  // Joins the threads that reported done; with `wait`, first waits for one
+  // to report when none has.
+  void join_done(bool wait);
+
   std::shared_ptr<State> state_;
+  std::list<std::thread> threads_;  // accept loop only
   const std::size_t max_threads_;
   const Admit admit_;
 };

@@ -350,7 +350,9 @@ TEST_F(TransportLimits, IdleFloodBeyondTheCapNeitherLocksOutHealthNorMultipliesT
     most_threads = std::max(most_threads, thread_count());
   }
   expect_health();
-  // Every place, every refusal place and a few on their way out.
+  // Every place, every refusal place and a few on their way out; a thread
+  // counts until it has been joined, so the bound holds for the system's
+  // threads too.
   EXPECT_LE(most_threads, threads_before + limits.max_connections + limits.max_refused_connections + 16);
   EXPECT_LE(served_->server().served_connections(), limits.max_connections);
   // Once those cut off (and any refused) have gone, the places alone.
