@@ -31,14 +31,9 @@ std::size_t item_rows(const Json& data) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto invoice = kirna::fuzz::render_input(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!invoice) return 0;
-  std::string bytes;
-  try {
-    bytes = kirna::render::generate_invoice_bytes(*invoice);
-  } catch (const kirna::text::FieldError&) {
-    return 0;
-  } catch (const kirna::render::RenderError&) {
-    return 0;
-  }
+  const auto rendered = kirna::fuzz::rendered_or_refused([&] { return kirna::render::generate_invoice_bytes(*invoice); });
+  if (!rendered) return 0;
+  const std::string& bytes = *rendered;
   const bool half = kirna::settings::CFG.get(&kirna::settings::Settings::PAPER_SIZE_INVOICE) == "HALF";
   const std::string_view start = half ? "\x1B\x40\x1B\x50\x1B\x43\x21" : "\x1B\x40\x1B\x50\x1B\x43\x42";
   FUZZ_CHECK(bytes.starts_with(start));

@@ -14,14 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto sale = kirna::fuzz::render_input(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!sale) return 0;
-  std::string bytes;
-  try {
-    bytes = kirna::render::generate_receipt_bytes(*sale);
-  } catch (const kirna::text::FieldError&) {
-    return 0;
-  } catch (const kirna::render::RenderError&) {
-    return 0;
-  }
+  const auto rendered = kirna::fuzz::rendered_or_refused([&] { return kirna::render::generate_receipt_bytes(*sale); });
+  if (!rendered) return 0;
+  const std::string& bytes = *rendered;
   constexpr std::string_view kInitialise{"\x1b\x40"};
   constexpr std::string_view kDrawer{"\x1b\x70\x00\x19\xfa", 5};
   constexpr std::string_view kFeedAndCut{"\x1b\x64\x03\x1d\x56\x00", 6};

@@ -19,14 +19,9 @@ constexpr std::string_view kCheckBoxEnd = "(          )\n";
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto note = kirna::fuzz::render_input(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!note) return 0;
-  std::string bytes;
-  try {
-    bytes = kirna::render::generate_surat_jalan_bytes(*note);
-  } catch (const kirna::text::FieldError&) {
-    return 0;
-  } catch (const kirna::render::RenderError&) {
-    return 0;
-  }
+  const auto rendered = kirna::fuzz::rendered_or_refused([&] { return kirna::render::generate_surat_jalan_bytes(*note); });
+  if (!rendered) return 0;
+  const std::string& bytes = *rendered;
   FUZZ_CHECK(bytes.starts_with("\x1B\x40\x1B\x50"));
   FUZZ_CHECK(bytes.ends_with('\x0C'));
   FUZZ_CHECK(kirna::render::find_not_utf8(bytes) == std::string_view::npos);

@@ -9,13 +9,16 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/code_page.h"
+#include "render/render_error.h"
 #include "settings/config.h"
 #include "support/request_json.h"
+#include "text/field.h"
 
 namespace kirna::fuzz {
 
@@ -42,6 +45,19 @@ inline std::optional<nlohmann::json> render_input(std::string_view input) {
   // The logo is a file beside the program, not part of the input.
   settings::CFG.set(&settings::Settings::CETAK_LOGO, false);
   return request_json(body);
+}
+
+// The bytes a renderer returns, or nothing when it fails with one of its own
+// errors; anything else it throws escapes to the fuzzer as a finding.
+template <typename Render>
+std::optional<std::string> rendered_or_refused(Render&& render) {
+  try {
+    return render();
+  } catch (const text::FieldError&) {
+    return std::nullopt;
+  } catch (const render::RenderError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace kirna::fuzz
