@@ -3,22 +3,9 @@
 #include <mutex>
 #include <string>
 
-namespace kirna::platform {
+#include "platform/failure_text.h"
 
-namespace {
-// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
-// "literal" + std::string&& when inlined.
-std::string failure_text(long code, const std::string& function, const std::string& message) {
-  std::string text = "(";
-  text += std::to_string(code);
-  text += ", '";
-  text += function;
-  text += "', '";
-  text += message;
-  text += "')";
-  return text;
-}
-}  // namespace
+namespace kirna::platform {
 
 SpoolerError::SpoolerError(long code, std::string function, std::string message)
     : std::runtime_error(failure_text(code, function, message)),
