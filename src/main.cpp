@@ -8,19 +8,16 @@
 #include "settings/config.h"
 #include "settings/printer_table.h"
 #include "settings/startup.h"
+#include "shell/desktop_agent.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// `--headless`, or no display: the service alone, log lines on standard
+// output, serving until SIGINT or SIGTERM.
+int run_headless(const kirna::service::ServiceApp& app) {
   using namespace kirna::settings;
   namespace service = kirna::service;
 
-  startup(argc > 0 ? argv[0] : nullptr);
-
-  // The HTTP application with all its routes, not yet listening.
-  service::ServiceApp app;
-  service::add_agent_routes(app);
-
-  // The window arrives with the desktop shell; until then every start runs
-  // headless (service::wants_headless tells the two apart).
   service::HeadlessAgent agent(app, std::cout);
   if (!agent.start(CFG.get(&Settings::PORT))) return service::kExitPortUnavailable;
 
@@ -31,6 +28,18 @@ int main(int argc, char** argv) {
   if (!printers_error.empty()) {
     service::hook_log("⚠️ " + printers_error + " — perbaiki/hapus berkasnya lalu Reload.");
   }
-
   agent.run_until_signalled();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kirna::settings::startup(argc > 0 ? argv[0] : nullptr);
+
+  // The HTTP application with all its routes, not yet listening.
+  kirna::service::ServiceApp app;
+  kirna::service::add_agent_routes(app);
+
+  if (kirna::service::wants_headless(argc, argv)) return run_headless(app);
+  return kirna::shell::run_desktop(app, argc, argv);
 }

@@ -25,7 +25,9 @@ bool has_display() {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
   };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+  // QT_QPA_PLATFORM names where Qt draws (offscreen, vnc, …) without an X or
+  // Wayland display.
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 #endif
 }
 
@@ -58,7 +60,7 @@ bool HeadlessAgent::start(std::int64_t port) {
   constexpr std::int64_t kHighestPort = 65535;
   const bool in_range = port >= kLowestPort && port <= kHighestPort;
   if (!in_range || !server_.bind("0.0.0.0", port)) {
-    hook_log("❌ Port " + std::to_string(port) + " tidak bisa dipakai: layanan HTTP tidak berjalan.");
+    hook_log(port_unavailable_text(port));
     return false;
   }
   serving_ = std::thread([this] { server_.serve(); });

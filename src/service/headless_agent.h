@@ -20,8 +20,8 @@
 namespace kirna::service {
 
 // True for "--headless" among the arguments, or when there is no display to
-// show a window on (`has_display`: DISPLAY or WAYLAND_DISPLAY set on Linux;
-// always true on Windows).
+// show a window on (`has_display`: DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM set on Linux; always true on Windows).
 bool wants_headless(const std::vector<std::string>& args, bool has_display);
 // The same for this process's arguments and environment.
 bool wants_headless(int argc, char** argv);

@@ -218,4 +218,8 @@ bool run_server(HttpServer& server, std::int64_t port) {
   return server.serve();
 }
 
+std::string port_unavailable_text(std::int64_t port) {
+  return "❌ Port " + std::to_string(port) + " tidak bisa dipakai: layanan HTTP tidak berjalan.";
+}
+
 }  // namespace kirna::service

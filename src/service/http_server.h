@@ -64,4 +64,7 @@ class HttpServer {
 // stop() is called. False (at once) when the port cannot be bound.
 bool run_server(HttpServer& server, std::int64_t port);
 
+// The log line of an agent whose port cannot be bound.
+std::string port_unavailable_text(std::int64_t port);
+
 }  // namespace kirna::service

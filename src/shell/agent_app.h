@@ -1,0 +1,129 @@
+// AgentApp: the agent's desktop window. It is the window hook for the
+// service (log lines, print history, showing the window), builds the frame
+// in a fixed order, starts the HTTP server once the hook is in place, hides
+// to the tray instead of closing, and ends the process only through a
+// confirmed exit.
+//
+// Thread-safety: GUI thread only. Other threads reach it through the hook
+// (gui_thread_hook.h).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QObject>
+#include <nlohmann/json.hpp>
+
+#include "platform/autostart.h"
+
+class QBoxLayout;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMainWindow;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTreeWidget;
+
+namespace kirna::service {
+class HttpServer;
+class ServiceApp;
+}  // namespace kirna::service
+
+namespace kirna::shell {
+
+class GuiThreadHook;
+
+// Flushes standard output and ends the process at once with `code`; no
+// destructors, no waiting for the server's threads.
+[[noreturn]] void end_process_now(int code);
+
+struct ShellOptions {
+  // Served on the PORT setting from step 11 on; null serves nothing (tests
+  // that need no HTTP).
+  const service::ServiceApp* service = nullptr;
+  // How a confirmed exit ends the process (tests record it instead).
+  std::function<void(int)> end_process = end_process_now;
+  // Where autostart is registered; null uses the platform's own store.
+  std::unique_ptr<platform::Autostart> autostart;
+  // Whether this run is the installed agent (self-registration happens only
+  // then); nullopt asks installed_run() about the running program.
+  std::optional<bool> installed;
+};
+
+class AgentApp : public QObject {
+ public:
+  AgentApp(QMainWindow& root, ShellOptions options = {});
+  ~AgentApp() override;
+  AgentApp(const AgentApp&) = delete;
+  AgentApp& operator=(const AgentApp&) = delete;
+
+  // The live log: one "[HH:MM:SS] message" line, scrolled into view.
+  void log(const std::string& message);
+  void clear_log();
+  // A print history entry at the top of the list and of PRINT_HISTORY; the
+  // oldest beyond 50 leaves both. `printer` is neither shown nor kept.
+  void add_history(const std::string& time, const std::string& type, const std::string& printer,
+                   const std::string& info, const std::optional<nlohmann::json>& raw_data);
+
+  // Withdraws the window when there is a tray icon, else minimises it.
+  void sembunyikan();
+  // Restores, raises, keeps it on top for 300 ms and gives it the focus.
+  void tampilkan();
+  // The tray menu's exit: the PIN or a yes/no confirmation, then the end of
+  // the process with code 0.
+  void minta_keluar();
+
+  // Autostart: the box's click, and the stored setting.
+  bool toggle_autostart();
+  void toggle_autostart_cfg();
+
+  QMainWindow& root;
+  QLabel* lbl_status = nullptr;
+  QPlainTextEdit* log_area = nullptr;
+  QLabel* logo_label = nullptr;
+  QTreeWidget* tree = nullptr;
+  QCheckBox* autostart_var = nullptr;
+  std::unique_ptr<QSystemTrayIcon> tray;
+  std::vector<std::string> printer_list;
+
+  // Whether the HTTP server listens (false when its port was taken).
+  bool serving() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void build_header(QBoxLayout& page);
+  void build_config_column(QBoxLayout& columns);
+  void build_right_column(QBoxLayout& columns);
+  QGroupBox* labelled_frame(const QString& title, int title_points, int margin);
+  void start_server();
+  void register_autostart_at_start();
+  void show_autostart_state();
+  platform::Autostart& autostart_store();
+
+  ShellOptions options_;
+  std::shared_ptr<GuiThreadHook> hook_;
+  std::unique_ptr<service::HttpServer> server_;
+  std::thread serving_;
+  std::uint64_t next_row_id_ = 1;
+};
+
+// The printers of the system's spooler in its order; empty on any failure.
+std::vector<std::string> get_windows_printers();
+
+// The Auto Start box's text, naming this platform's session start.
+QString autostart_box_text();
+
+// The icon file shipped beside the program.
+std::filesystem::path app_icon_path();
+
+}  // namespace kirna::shell
