@@ -1,6 +1,7 @@
 // A bare TCP connection to a loopback port for tests that act as clients
 // httplib::Client cannot be: one that trickles, one that stays idle, one
-// that sends a chosen byte stream. POSIX only, like the service tests.
+// that sends a chosen byte stream, one that comes from a chosen source
+// address. POSIX only, like the service tests.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace kirna::testing {
@@ -23,6 +25,25 @@ class RawConnection {
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  // Connects from `source` (bound before connecting, any port) to
+  // `server`:port; both are numeric addresses of the same family, e.g.
+  // 127.0.0.2 -> 127.0.0.1 or ::1 -> ::1. Not connected() when either
+  // address cannot be used.
+  RawConnection(const std::string& source, const std::string& server, int port) {
+    sockaddr_storage from{}, to{};
+    socklen_t length = 0;
+    if (!numeric_address(source, 0, from, length) || !numeric_address(server, port, to, length) ||
+        from.ss_family != to.ss_family) {
+      return;
+    }
+    fd_ = ::socket(to.ss_family, SOCK_STREAM, 0);
+    if (fd_ < 0) return;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), length) != 0 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), length) != 0) {
       ::close(fd_);
       fd_ = -1;
     }
@@ -59,6 +80,24 @@ class RawConnection {
   const std::string& received() const { return received_; }
 
  private:
+  static bool numeric_address(const std::string& text, int port, sockaddr_storage& out, socklen_t& length) {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&out);
+    if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+      v4->sin_family = AF_INET;
+      v4->sin_port = htons(static_cast<std::uint16_t>(port));
+      length = sizeof(sockaddr_in);
+      return true;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&out);
+    if (::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+      v6->sin6_family = AF_INET6;
+      v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+      length = sizeof(sockaddr_in6);
+      return true;
+    }
+    return false;
+  }
+
   int fd_ = -1;
   std::string received_;
 };

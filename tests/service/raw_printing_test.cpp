@@ -1,9 +1,5 @@
 // /printers, /print-bytes and /tampilkan on the agent's route table, served
 // in-process, with a fake spooler and a recording window hook.
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -23,6 +19,7 @@
 #include "service/agent_routes.h"
 #include "service/window_hook.h"
 #include "settings/config.h"
+#include "service/raw_connection.h"
 #include "service/served_app.h"
 #include "support/fake_spooler.h"
 
@@ -321,35 +318,89 @@ TEST_F(RawPrintingTest, TampilkanFromLoopbackAsksTheHookToShowTheWindow) {
   EXPECT_EQ(hook_->shown(), 1);
 }
 
-std::optional<std::string> non_loopback_ipv4() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return std::nullopt;
-  std::optional<std::string> found;
-  for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof(text));
-    if (std::string(text).rfind("127.", 0) != 0) found = text;
+struct WireAnswer {
+  int status = 0;
+  std::string body;
+};
+
+// POST /tampilkan over a raw connection from `source` to `server`:port, so
+// the server sees the chosen source address; nothing when the connection or
+// the answer fails.
+std::optional<WireAnswer> post_tampilkan_from(const std::string& source, const std::string& server, int port) {
+  RawConnection connection(source, server, port);
+  if (!connection.connected()) return std::nullopt;
+  if (!connection.send("POST /tampilkan HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n"
+                       "Connection: close\r\n\r\n")) {
+    return std::nullopt;
   }
-  freeifaddrs(list);
-  return found;
+  if (!connection.closed_within(std::chrono::seconds(20))) return std::nullopt;
+  const std::string& text = connection.received();
+  const auto head_end = text.find("\r\n\r\n");
+  if (text.rfind("HTTP/1.1 ", 0) != 0 || head_end == std::string::npos) return std::nullopt;
+  return WireAnswer{std::stoi(text.substr(9, 3)), text.substr(head_end + 4)};
 }
 
-TEST_F(RawPrintingTest, TampilkanFromAnotherAddressIsForbidden) {
-  const auto address = non_loopback_ipv4();
-  if (!address) GTEST_SKIP() << "this machine has no non-loopback IPv4 address";
+// The whole 127.0.0.0/8 block reaches this machine, yet only the literal
+// loopback addresses count as the agent's own desktop.
+TEST_F(RawPrintingTest, TampilkanOverTheWireAdmitsOnlyTheLoopbackAddressItself) {
+  struct Case {
+    std::string source;
+    int status;
+    Json body;
+    int shows;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.2", 403, {{"ok", false}}, 0},
+      {"127.1.2.3", 403, {{"ok", false}}, 0},
+      {"127.0.0.1", 200, {{"ok", true}}, 1},
+  };
+  for (const auto& c : cases) {
+    const int before = hook_->shown();
+    const auto answer = post_tampilkan_from(c.source, "127.0.0.1", served_.port());
+    ASSERT_TRUE(answer) << c.source;
+    EXPECT_EQ(answer->status, c.status) << c.source;
+    EXPECT_EQ(Json::parse(answer->body), c.body) << c.source;
+    EXPECT_EQ(hook_->shown() - before, c.shows) << c.source;
+  }
+}
+
+TEST_F(RawPrintingTest, TampilkanOverIpv6LoopbackShowsTheWindow) {
   service::HttpServer server(app_);
-  const int port = server.bind_any_port("0.0.0.0");
-  ASSERT_GT(port, 0);
+  const int port = server.bind_any_port("::1");
+  if (port <= 0) GTEST_SKIP() << "this machine has no IPv6 loopback";
   std::thread serving([&server] { server.serve(); });
-  httplib::Client client(*address, port);
-  auto res = client.Post("/tampilkan");
+  const auto answer = post_tampilkan_from("::1", "::1", port);
   server.stop();
   serving.join();
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 403);
-  EXPECT_EQ(Json::parse(res->body), Json::parse(R"({"ok":false})"));
-  EXPECT_EQ(hook_->shown(), 0);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(Json::parse(answer->body), Json::parse(R"({"ok":true})"));
+  EXPECT_EQ(hook_->shown(), 1);
+}
+
+// The rule compares the caller's address text exactly: a mapped or link-local
+// form, or no address at all, is not the loopback caller.
+TEST_F(RawPrintingTest, TampilkanAdmitsExactlyTheTwoLoopbackTexts) {
+  struct Case {
+    std::string remote_addr;
+    bool admitted;
+  };
+  const std::vector<Case> cases = {
+      {"10.0.0.5", false},         {"192.168.1.20", false}, {"::ffff:127.0.0.1", false},
+      {"fe80::1", false},          {"", false},             {"127.0.0.2", false},
+      {"127.0.0.1 ", false},       {"127.0.0.1", true},     {"::1", true},
+  };
+  for (const auto& c : cases) {
+    httplib::Request req;
+    req.method = "POST";
+    req.path = "/tampilkan";
+    req.remote_addr = c.remote_addr;
+    const int before = hook_->shown();
+    const service::Reply reply = app_.handle(req);
+    EXPECT_EQ(reply.status, c.admitted ? 200 : 403) << "'" << c.remote_addr << "'";
+    EXPECT_EQ(Json::parse(reply.body), Json({{"ok", c.admitted}})) << "'" << c.remote_addr << "'";
+    EXPECT_EQ(hook_->shown() - before, c.admitted ? 1 : 0) << "'" << c.remote_addr << "'";
+  }
 }
 
 }  // namespace
