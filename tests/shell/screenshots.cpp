@@ -1,12 +1,20 @@
-// Saves pictures of the window for the README and for review, drawn
-// offscreen: the window with log lines and print history, and the exit
-// dialogs.   kirna-screenshots <output dir>
+// Saves pictures of the window for the README and for review: the window
+// with log lines and print history, and the exit dialogs, drawn offscreen
+// unless QT_QPA_PLATFORM says otherwise. On a display with a tray (run
+// through tests/shell/with-tray-host) also the tray icon with its menu open.
+//
+//   kirna-screenshots <output dir>
+//   kirna-screenshots --tray-available   exits 0 when the display has a tray
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -37,15 +45,39 @@ void shoot_exit_dialog(QMainWindow& root, const std::string& pin, const std::fil
   kirna::shell::confirm_exit(&root, pin);
 }
 
+// Opens the tray menu under the icon and photographs the part of the screen
+// that holds both.
+bool shoot_tray_menu(kirna::shell::AgentApp& app, const std::filesystem::path& file) {
+  QMenu* menu = app.tray ? app.tray->contextMenu() : nullptr;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!menu || !screen) return false;
+  const QRect icon = app.tray->geometry();
+  menu->popup(icon.bottomLeft() + QPoint(0, 2));
+  QEventLoop settle;
+  QTimer::singleShot(300, &settle, &QEventLoop::quit);
+  settle.exec();
+  const QRect area = icon.united(menu->geometry()).adjusted(-8, -8, 8, 8);
+  const bool saved = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                         .save(QString::fromStdString(file.string()));
+  std::cout << (saved ? "saved " : "could not save ") << file.string() << '\n';
+  menu->hide();
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == "--tray-available") {
+    return QSystemTrayIcon::isSystemTrayAvailable() ? 0 : 1;
+  }
   const std::filesystem::path out = argc > 1 ? argv[1] : "docs/screenshots";
   std::filesystem::create_directories(out);
 
   ShellSandbox sandbox;
+  // The pictures show the default port, not the sandbox's free one.
+  kirna::settings::CFG.set(&kirna::settings::Settings::PORT, 7778);
   QMainWindow root;
   auto app = sandbox.make_window(root, /*serve=*/false);
   app->log("ℹ️ Kirna Print Agent 1.4.0 · port 7778 · mode erp");
@@ -62,5 +94,11 @@ int main(int argc, char** argv) {
   bool ok = save(&root, out / "window.png");
   shoot_exit_dialog(root, "", out / "exit-confirm.png");
   shoot_exit_dialog(root, "1234", out / "exit-pin.png");
+  if (app->tray) {
+    // Hidden to the tray, as a user meets the menu; without a window
+    // manager the window would cover the tray host.
+    app->sembunyikan();
+    ok = shoot_tray_menu(*app, out / "tray-menu.png") && ok;
+  }
   return ok ? 0 : 1;
 }
