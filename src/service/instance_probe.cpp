@@ -40,7 +40,7 @@ std::optional<Answer> ask(int port, const std::string& method, const std::string
     return read == Read::whole_body;  // false ends the exchange once the status is known
   };
   req.content_receiver = [&](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
-    if (answer->body.size() + length > kMaxHealthBody) return false;
+    if (!answer || answer->body.size() + length > kMaxHealthBody) return false;
     answer->body.append(data, length);
     return true;
   };
