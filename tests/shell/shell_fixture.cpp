@@ -70,8 +70,8 @@ QStringList log_messages(const shell::AgentApp& app) {
   return messages;
 }
 
-void when_modal(std::function<void(QWidget*)> answer, int limit_ms) {
-  auto* timer = new QTimer;
+QPointer<QTimer> when_modal(std::function<void(QWidget*)> answer, int limit_ms) {
+  auto* timer = new QTimer(qApp);
   auto waited = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, waited, answer, limit_ms] {
     *waited += 20;
@@ -85,6 +85,7 @@ void when_modal(std::function<void(QWidget*)> answer, int limit_ms) {
     }
   });
   timer->start(20);
+  return timer;
 }
 
 }  // namespace kirna::testing

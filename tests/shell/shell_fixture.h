@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -79,7 +81,9 @@ QStringList log_messages(const shell::AgentApp& app);
 
 // Runs `answer` on the next modal widget as soon as one is open (polled on
 // the GUI thread, so it works from inside exec()). Stops polling after
-// `limit_ms` so a box that never opens does not hang a test.
-void when_modal(std::function<void(QWidget*)> answer, int limit_ms = 10000);
+// `limit_ms` so a box that never opens does not hang a test. The poller
+// belongs to the application; delete it to stop waiting for a box that may
+// not come, so it cannot answer a later test's box.
+QPointer<QTimer> when_modal(std::function<void(QWidget*)> answer, int limit_ms = 10000);
 
 }  // namespace kirna::testing

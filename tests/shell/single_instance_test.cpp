@@ -106,7 +106,7 @@ class SecondAgent {
 
 QString warning_for(int port) {
   std::optional<QString> text;
-  kirna::testing::when_modal([&text](QWidget* modal) {
+  QPointer<QTimer> poller = kirna::testing::when_modal([&text](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QString("Kirna Print Agent"));
@@ -116,6 +116,7 @@ QString warning_for(int port) {
   });
   CFG.set(&Settings::PORT, std::int64_t{port});
   const bool running = kirna::shell::agent_sudah_jalan();
+  delete poller;
   if (!running) return "(no agent found)";
   return text.value_or("(no warning)");
 }
