@@ -116,8 +116,8 @@ AgentApp::AgentApp(QMainWindow& root_window, ShellOptions options) : root(root_w
   build_config_column(*columns);
   build_right_column(*columns);
 
-  // 10. Presetting the printer, width and paper choices from the settings
-  //     belongs to the configuration panel, built with it.
+  // 10.
+  preset_choices();
 
   // 11. Requests find the hook set from their first byte on.
   start_server();
@@ -203,29 +203,7 @@ void AgentApp::build_config_column(QBoxLayout& columns) {
   auto* column = new QVBoxLayout(frame);
   column->setContentsMargins(15, 15, 15, 15);
   column->setSpacing(8);
-
-  // ── Configuration panel: the mode row and the notebook with the ERP / POS
-  //    and Resto tabs (printer, width and paper choices, the restaurant
-  //    printer table and the token row) go here, filling the free height.
-  column->addStretch(1);
-
-  // The check box row: "Auto Start", then (with the configuration panel)
-  // "Start Minimized (Tray Mode)" 12 pixels further right.
-  auto* boxes = new QHBoxLayout;
-  boxes->setSpacing(12);
-  autostart_var = new QCheckBox(autostart_box_text());
-  boxes->addWidget(autostart_var);
-  boxes->addStretch(1);
-  column->addLayout(boxes);
-  connect(autostart_var, &QCheckBox::clicked, this, [this] {
-    toggle_autostart();
-    toggle_autostart_cfg();
-  });
-  show_autostart_state();
-
-  // ── Configuration panel: the button block ("💾 SIMPAN PERUBAHAN", then
-  //    "📝 Edit Config", "🔄 Reload", "🖨️ Refresh Printer") goes here.
-
+  build_config_panel(*column);
   columns.addWidget(frame, 1);
 }
 
@@ -277,8 +255,7 @@ void AgentApp::build_right_column(QBoxLayout& columns) {
   const int row_height = tree->fontMetrics().height() + 6;
   tree->setFixedHeight(tree->header()->sizeHint().height() + 5 * row_height + 2 * tree->frameWidth());
   history_layout->addWidget(tree, 1);
-  // ── Reprint: the REPRINT button stands here, right of the list, over its
-  //    full height.
+  if (QPushButton* reprint = build_reprint_button()) history_layout->addWidget(reprint);
   right->addWidget(history_frame);
 
   columns.addLayout(right, 1);

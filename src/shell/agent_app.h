@@ -17,20 +17,28 @@
 #include <thread>
 #include <vector>
 
+#include <QImage>
 #include <QObject>
 #include <nlohmann/json.hpp>
 
 #include "platform/autostart.h"
 
 class QBoxLayout;
+class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMainWindow;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QSystemTrayIcon;
+class QTabWidget;
 class QTreeWidget;
+class QVBoxLayout;
+class QWidget;
 
 namespace kirna::service {
 class HttpServer;
@@ -81,31 +89,90 @@ class AgentApp : public QObject {
   // the process with code 0.
   void minta_keluar();
 
-  // Autostart: the box's click, and the stored setting.
-  bool toggle_autostart();
-  void toggle_autostart_cfg();
+  // Whether the HTTP server listens (false when its port was taken).
+  bool serving() const;
 
+  // ── Frame (agent_app.cpp) ──────────────────────────────────────────────
   QMainWindow& root;
   QLabel* lbl_status = nullptr;
   QPlainTextEdit* log_area = nullptr;
-  QLabel* logo_label = nullptr;
   QTreeWidget* tree = nullptr;
-  QCheckBox* autostart_var = nullptr;
   std::unique_ptr<QSystemTrayIcon> tray;
-  std::vector<std::string> printer_list;
 
-  // Whether the HTTP server listens (false when its port was taken).
-  bool serving() const;
+  // ── Configuration panel (config_panel.cpp) ─────────────────────────────
+  // The printers every choice offers, in the spooler's order.
+  std::vector<std::string> printer_list;
+  QLabel* logo_label = nullptr;
+  QImage logo_img;
+  QButtonGroup* mode_var = nullptr;  // ids: 0 "erp", 1 "resto"
+  QCheckBox* minimized_var = nullptr;
+  QTabWidget* nb = nullptr;
+  QWidget* tab_erp = nullptr;
+  QWidget* tab_resto = nullptr;
+  QComboBox* cb_struk = nullptr;
+  QComboBox* cb_struk_width = nullptr;
+  QComboBox* cb_invoice = nullptr;
+  QComboBox* cb_paper = nullptr;
+  QComboBox* cb_pdf = nullptr;
+  QComboBox* cb_struk_r = nullptr;
+  QComboBox* cb_struk_width_r = nullptr;
+
+  void refresh_printers();
+  void update_logo_preview();
+  std::pair<QComboBox*, QComboBox*> _struk_aktif() const;
+  void terapkan_mode();
+  void ganti_mode();
+  void save_printer_config();
+  void open_config_file();
+  void reload_config_file();
+  void toggle_minimized_cfg();
+  void test_print(const std::string& type);
+
+  // ── Reprint (reprint.cpp) ──────────────────────────────────────────────
+  QPushButton* btn_reprint = nullptr;
+  void reprint_selected();
+
+  // ── Restaurant printers and API token (resto_panel.cpp) ────────────────
+  QTreeWidget* tree_resto = nullptr;
+  QLineEdit* ent_token = nullptr;
+
+  void isi_tree_resto();
+  void show_token();
+  void copy_token();
+  void regen_token();
+
+  // ── Autostart (autostart_control.cpp) ──────────────────────────────────
+  QCheckBox* autostart_var = nullptr;
+  // The box's click: writes or deletes the registration; false after a
+  // "Registry Error: …" line.
+  bool toggle_autostart();
+  // Stores the box in AUTO_START and writes the settings.
+  void toggle_autostart_cfg();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Frame.
   void build_header(QBoxLayout& page);
   void build_config_column(QBoxLayout& columns);
   void build_right_column(QBoxLayout& columns);
   QGroupBox* labelled_frame(const QString& title, int title_points, int margin);
   void start_server();
+
+  // Configuration panel: the column's content in its order (step 8), and the
+  // presetting of the choices from the settings (step 10).
+  void build_config_panel(QVBoxLayout& column);
+  void preset_choices();
+
+  // Reprint: the button right of the history list (step 9).
+  QPushButton* build_reprint_button();
+
+  // Restaurant printers and token: the lower part of the Resto tab.
+  void build_resto_panel(QVBoxLayout& tab);
+
+  // Autostart.
+  QCheckBox* build_autostart_box();
   void register_autostart_at_start();
   void show_autostart_state();
   platform::Autostart& autostart_store();

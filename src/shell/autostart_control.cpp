@@ -24,6 +24,16 @@ constexpr const char* kSessionPlatform = "Linux";
 
 QString autostart_box_text() { return QString("Auto Start (%1)").arg(kSessionPlatform); }
 
+QCheckBox* AgentApp::build_autostart_box() {
+  autostart_var = new QCheckBox(autostart_box_text());
+  connect(autostart_var, &QCheckBox::clicked, this, [this] {
+    toggle_autostart();
+    toggle_autostart_cfg();
+  });
+  show_autostart_state();
+  return autostart_var;
+}
+
 platform::Autostart& AgentApp::autostart_store() {
   if (!options_.autostart) options_.autostart = platform::make_autostart();
   return *options_.autostart;
