@@ -48,7 +48,8 @@ bool pdf_detail_matches(const Json& request, const std::string& detail) {
 }  // namespace
 
 ReprintSource reprint_source(const HistoryItem& item) {
-  if (!item.data) return ReprintSource::bytes;
+  // An Empty body ({} from /print-raw) has nothing to lay out again either.
+  if (!item.data || text::is_empty(*item.data)) return ReprintSource::bytes;
   const Json& data = *item.data;
   if (!data.is_object()) return ReprintSource::unknown;
 

@@ -10,7 +10,7 @@
 namespace kirna::shell {
 
 enum class ReprintSource {
-  bytes,        // finished printer bytes: nothing to reprint from
+  bytes,        // no order data (finished printer bytes): nothing to reprint from
   print_raw,    // a sale or an invoice (/print-raw)
   surat_jalan,  // a delivery note (/print-surat-jalan)
   nota_pdf,     // a PDF note (/print-pdf)

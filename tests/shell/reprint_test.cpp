@@ -229,6 +229,7 @@ class ReprintTest : public QObject {
                                 << ReprintSource::print_raw;
     QTest::newRow("finished bytes") << HistoryItem{1, std::nullopt, "bytes", "STRUK (5 byte)"}
                                     << ReprintSource::bytes;
+    QTest::newRow("empty order") << entry("struk", "#None - Rp 0", json::object()) << ReprintSource::bytes;
     QTest::newRow("delivery note") << entry("surat_jalan", "#SJ-9 -> Cabang Timur", kTransfer)
                                    << ReprintSource::surat_jalan;
     QTest::newRow("delivery note with another type field")
@@ -261,7 +262,7 @@ class ReprintTest : public QObject {
         << entry("surat_jalan", "#X -> Y", with(kSale, {{"type", "surat_jalan"}})) << ReprintSource::unknown;
     QTest::newRow("type the order does not carry")
         << entry("invoice", "#INV-7 - Rp 150.000", kSale) << ReprintSource::unknown;
-    QTest::newRow("data that is no object") << entry("struk", "#None - Rp 0", json::array()) << ReprintSource::unknown;
+    QTest::newRow("data that is no object") << entry("struk", "#None - Rp 0", json::array({1})) << ReprintSource::unknown;
   }
   void source_of_an_entry() {
     QFETCH(HistoryItem, item);
@@ -287,7 +288,8 @@ class ReprintTest : public QObject {
     QCOMPARE(box.height(), tree.height());
   }
 
-  // Presses that end without a print: no selection, an older row, bytes.
+  // Presses that end without a print: no selection, an older row, bytes, an
+  // entry of unsure origin.
   void refused_reprints_print_nothing() {
     ReprintWindow w;
     QVERIFY(w.print("/print-raw", kSale));
@@ -319,9 +321,19 @@ class ReprintTest : public QObject {
                                     "tombol cetak di aplikasinya."));
     QCOMPARE(boxes[0].icon, QMessageBox::Information);
 
-    QTest::qWait(200);
+    // An entry that does not show which endpoint made it.
+    w.app->add_history("10:00:00", "surat_jalan", "Kasir", "#X -> Y", with(kSale, {{"type", "surat_jalan"}}));
+    w.select_row(0);
+    boxes = w.reprint({QMessageBox::Ok}, 1);
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QCOMPARE(boxes[0].title, QString("Cetak Ulang"));
+    QCOMPARE(boxes[0].text,
+             QString("Asal job ini tidak dapat dipastikan — cetak ulang lewat tombol cetak di aplikasinya."));
+
+    QVERIFY(no_box_within(300));
     QCOMPARE(documents(w.sandbox, "Kasir").size(), std::size_t(3));  // two sales, the bytes
-    QCOMPARE(PRINT_HISTORY.size(), std::size_t(3));
+    QVERIFY(documents(w.sandbox, "Gudang").empty());
+    QCOMPARE(PRINT_HISTORY.size(), std::size_t(4));
     QCOMPARE(log_messages(*w.app).size(), qsizetype(lines + 1));  // the bytes' own line
   }
 
