@@ -8,7 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <QDateTime>
@@ -187,14 +186,18 @@ class ReprintWindow {
     return pdf_posts_;
   }
 
+  // Declared in the order that keeps the routes and the recording alive
+  // until the window (and its server) is gone.
   ShellSandbox sandbox;
-  QMainWindow root;
-  std::unique_ptr<kirna::shell::AgentApp> app;
 
  private:
   kirna::service::ServiceApp routes_;
   std::mutex mutex_;
   std::vector<RecordedPost> pdf_posts_;
+
+ public:
+  QMainWindow root;
+  std::unique_ptr<kirna::shell::AgentApp> app;
 };
 
 // True when no modal box opens within `ms` (one that does is closed).
