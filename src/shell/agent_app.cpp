@@ -275,7 +275,7 @@ void AgentApp::add_history(const std::string& time, const std::string& type, con
   auto* row = new QTreeWidgetItem({q(time), q(type).toUpper(), q(info)});
   row->setData(0, kHistoryRowIdRole, QVariant::fromValue<qulonglong>(id));
   tree->insertTopLevelItem(0, row);
-  if (const auto dropped = remember_print({id, raw_data})) {
+  if (const auto dropped = remember_print({id, raw_data, type, info})) {
     for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) {
       if (tree->topLevelItem(i)->data(0, kHistoryRowIdRole).toULongLong() == *dropped) {
         delete tree->takeTopLevelItem(i);

@@ -27,6 +27,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDateTime;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -131,6 +132,9 @@ class AgentApp : public QObject {
   // ── Reprint (reprint.cpp) ──────────────────────────────────────────────
   QPushButton* btn_reprint = nullptr;
   void reprint_selected();
+  // The clock whose local date and time the copy mark shows; an empty
+  // function restores the system clock (tests fix it).
+  void set_reprint_clock(std::function<QDateTime()> clock);
 
   // ── Restaurant printers and API token (resto_panel.cpp) ────────────────
   QTreeWidget* tree_resto = nullptr;
@@ -182,6 +186,9 @@ class AgentApp : public QObject {
   std::unique_ptr<service::HttpServer> server_;
   std::thread serving_;
   std::uint64_t next_row_id_ = 1;
+
+  // Reprint.
+  std::function<QDateTime()> reprint_clock_;
 };
 
 // The printers of the system's spooler in its order; empty on any failure.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,10 @@ inline constexpr std::size_t kHistoryMax = 50;
 struct HistoryItem {
   std::uint64_t id = 0;                 // the id of the entry's row in the history list
   std::optional<nlohmann::json> data;  // the request body; nullopt for finished printer bytes
+  // As the endpoint gave them to the window hook (type not upper-cased):
+  // together with `data` they tell which endpoint made the entry.
+  std::string type;
+  std::string info;
 };
 
 extern std::deque<HistoryItem> PRINT_HISTORY;

@@ -118,7 +118,7 @@ class AccessibilityTest : public QObject {
     QStringList order;
     for (QWidget* widget : tab_walk(app_->autostart_var)) order << accessible_name(widget);
     QCOMPARE(order, QStringList({strip_mnemonic(app_->autostart_var->text()), "System Log", "Bersihkan Log",
-                                 "Hide to Tray", "Riwayat Cetak"}));
+                                 "Hide to Tray", "Riwayat Cetak", "🖨️ REPRINT"}));
   }
 
   void pin_dialog_is_named_and_reachable_by_tab() {
