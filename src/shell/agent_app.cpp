@@ -43,8 +43,8 @@ using settings::Settings;
 
 namespace {
 
-constexpr int kHistoryRowIdRole = Qt::UserRole;
 constexpr int kStayOnTopMs = 300;
+static_assert(kHistoryRowIdRole == Qt::UserRole);
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 

@@ -17,6 +17,10 @@ namespace kirna::shell {
 
 inline constexpr std::size_t kHistoryMax = 50;
 
+// The item data role under which a history list row (column 0) keeps its
+// entry's id (Qt::UserRole; plain int so this header needs no Qt).
+inline constexpr int kHistoryRowIdRole = 0x0100;
+
 struct HistoryItem {
   std::uint64_t id = 0;                 // the id of the entry's row in the history list
   std::optional<nlohmann::json> data;  // the request body; nullopt for finished printer bytes

@@ -25,7 +25,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr int kRowIdRole = Qt::UserRole;  // the history row's PRINT_HISTORY id
 constexpr int kWidthChars = 15;
 
 const char* const kTitle = "Cetak Ulang";
@@ -100,7 +99,7 @@ void AgentApp::reprint_selected() {
   if (row == nullptr || PRINT_HISTORY.empty()) return;
 
   const HistoryItem& newest = PRINT_HISTORY.front();
-  if (row->data(0, kRowIdRole).toULongLong() != newest.id) {
+  if (row->data(0, kHistoryRowIdRole).toULongLong() != newest.id) {
     QMessageBox::warning(&root, "Akses Ditolak", kOnlyNewest);
     return;
   }
