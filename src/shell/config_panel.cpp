@@ -92,7 +92,6 @@ void AgentApp::build_config_panel(QVBoxLayout& column) {
   // 2. The notebook, filling the free height.
   nb = new QTabWidget;
   nb->setObjectName("nb");
-  nb->tabBar()->setAccessibleName("Mode");
 
   QVBoxLayout* erp = tab_page(tab_erp, "tab_erp");
   const ReceiptRow erp_receipt = baris_struk(*erp, "Printer Struk (Kasir):", "Printer Struk (Kasir)", "", printers,
@@ -101,10 +100,12 @@ void AgentApp::build_config_panel(QVBoxLayout& column) {
   cb_struk_width = erp_receipt.width;
 
   erp->addSpacing(6);
-  erp->addWidget(row_label("Printer Invoice (Gudang)  ·  kertas FULL = utuh, HALF = sobekan tengah:"));
+  QLabel* invoice_label = row_label("Printer Invoice (Gudang)  ·  kertas FULL = utuh, HALF = sobekan tengah:");
+  erp->addWidget(invoice_label);
   auto* invoice_line = new QHBoxLayout;
   invoice_line->setSpacing(5);
   cb_invoice = make_choice(printers, "cb_invoice", "Printer Invoice (Gudang)");
+  invoice_label->setBuddy(cb_invoice);
   cb_paper = make_choice(paper_sizes(), "cb_paper", "Kertas");
   cb_paper->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb_paper->setMinimumContentsLength(6);
@@ -117,10 +118,12 @@ void AgentApp::build_config_panel(QVBoxLayout& column) {
   erp->addLayout(invoice_line);
 
   erp->addSpacing(6);
-  erp->addWidget(row_label("Printer Nota PDF (Distribusi):"));
+  QLabel* pdf_label = row_label("Printer Nota PDF (Distribusi):");
+  erp->addWidget(pdf_label);
   auto* pdf_line = new QHBoxLayout;
   pdf_line->setSpacing(5);
   cb_pdf = make_choice(printers, "cb_pdf", "Printer Nota PDF (Distribusi)");
+  pdf_label->setBuddy(cb_pdf);
   QPushButton* clear_pdf = light_button("Kosongkan", "btn_kosongkan_pdf");
   clear_pdf->setAccessibleDescription("Kosongkan printer nota PDF (tersimpan saat Simpan)");
   // Empty in the panel only; the settings follow with the next save.
@@ -147,7 +150,9 @@ void AgentApp::build_config_panel(QVBoxLayout& column) {
   // pixels further right.
   auto* boxes = new QHBoxLayout;
   boxes->setSpacing(12);
-  boxes->addWidget(build_autostart_box());
+  QCheckBox* autostart = build_autostart_box();
+  autostart->setObjectName("cb_autostart");
+  boxes->addWidget(autostart);
   minimized_var = new QCheckBox("Start Minimized (Tray Mode)");
   minimized_var->setObjectName("cb_minimized");
   connect(minimized_var, &QCheckBox::clicked, this, [this] { toggle_minimized_cfg(); });
@@ -198,12 +203,16 @@ std::pair<QComboBox*, QComboBox*> AgentApp::_struk_aktif() const {
 void AgentApp::terapkan_mode() {
   const int shown = nb->indexOf(CFG.get(&Settings::MODE) == "resto" ? tab_resto : tab_erp);
   const int hidden = nb->indexOf(shown == nb->indexOf(tab_erp) ? tab_resto : tab_erp);
-  // Show before hiding, so the notebook never has no tab at all.
+  // Show before hiding, so the notebook never has no tab at all. Qt 6.4's
+  // Ctrl+Tab, arrow keys and wheel skip only disabled tabs, not hidden ones,
+  // so the hidden tab is also disabled in the bar; its page stays enabled
+  // (and hidden), so its controls keep their own state.
+  QTabBar* bar = nb->tabBar();
   nb->setTabVisible(shown, true);
-  nb->setTabEnabled(shown, true);
+  bar->setTabEnabled(shown, true);
   nb->setCurrentIndex(shown);
   nb->setTabVisible(hidden, false);
-  nb->setTabEnabled(hidden, false);
+  bar->setTabEnabled(hidden, false);
 }
 
 }  // namespace kirna::shell

@@ -47,12 +47,15 @@ QPushButton* light_button(const QString& text, const QString& object_name) {
 
 ReceiptRow baris_struk(QVBoxLayout& tab, const QString& label, const QString& printer_name, const QString& suffix,
                        const QStringList& printers, std::function<void()> on_test) {
-  tab.addWidget(row_label(label));
+  QLabel* title = row_label(label);
+  tab.addWidget(title);
 
   auto* line = new QHBoxLayout;
   line->setSpacing(5);
   ReceiptRow row{};
   row.printer = make_choice(printers, "cb_struk" + suffix, printer_name);
+  // Screen readers on Linux name a choice by its label through this link.
+  title->setBuddy(row.printer);
   row.width = make_choice(receipt_widths(), "cb_struk_width" + suffix, "Lebar CPL");
   row.width->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   row.width->setMinimumContentsLength(4);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,6 +161,52 @@ class ConfigPanelTest : public QObject {
     QCOMPARE(app_->nb->tabText(app_->nb->indexOf(app_->tab_erp)), QString("  Kirna ERP / POS  "));
     QCOMPARE(app_->nb->tabText(app_->nb->indexOf(app_->tab_resto)), QString("  Kirna Resto  "));
     QCOMPARE(app_->logo_label->text(), QString("[No Logo]"));
+  }
+
+  // Screen readers and UI automation find every control by its row's label
+  // (Windows reads the accessible name; Linux follows the label relation).
+  void controls_carry_names_for_people_and_automation() {
+    open_window(false);
+    const std::map<const char*, QString> names{
+        {"cb_struk", "Printer Struk (Kasir)"},
+        {"cb_struk_width", "Lebar CPL"},
+        {"cb_struk_r", "Printer Struk Kasir (alias \"kasir\")"},
+        {"cb_struk_width_r", "Lebar CPL"},
+        {"cb_invoice", "Printer Invoice (Gudang)"},
+        {"cb_paper", "Kertas"},
+        {"cb_pdf", "Printer Nota PDF (Distribusi)"},
+        {"rb_mode_erp", "Kirna ERP / POS"},
+        {"rb_mode_resto", "Kirna Resto"},
+        {"btn_simpan", "💾 SIMPAN PERUBAHAN"},
+        {"btn_edit_config", "📝 Edit Config"},
+        {"btn_reload", "🔄 Reload"},
+        {"btn_refresh_printer", "🖨️ Refresh Printer"},
+        {"btn_test_struk", "Test"},
+        {"btn_test_struk_r", "Test"},
+        {"btn_test_invoice", "Test"},
+        {"btn_kosongkan_pdf", "Kosongkan"},
+        {"cb_minimized", "Start Minimized (Tray Mode)"},
+    };
+    for (const auto& [object, name] : names) {
+      QWidget* control = widget<QWidget>(object);
+      const QString spoken = control->accessibleName().isEmpty()
+                                 ? QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name)
+                                 : control->accessibleName();
+      QCOMPARE(spoken, name);
+    }
+    for (const char* object : {"cb_struk", "cb_struk_r", "cb_invoice", "cb_pdf"}) {
+      const auto labels = QAccessible::queryAccessibleInterface(choice(object))->relations(QAccessible::Label);
+      QVERIFY2(labels.size() == 1, object);
+      QVERIFY2(labels.first().first->text(QAccessible::Name).startsWith(names.at(object)), object);
+    }
+    // Every control of the column has an object name to be found by.
+    QWidget* column = app_->nb->parentWidget();
+    for (QWidget* control : column->findChildren<QAbstractButton*>()) {
+      QVERIFY2(!control->objectName().isEmpty(), control->metaObject()->className());
+    }
+    for (QWidget* control : column->findChildren<QComboBox*>()) {
+      QVERIFY2(!control->objectName().isEmpty(), control->metaObject()->className());
+    }
   }
 
   void sample_print_uses_the_shown_unsaved_choice_data() {
