@@ -289,6 +289,20 @@ class ConfigPanelTest : public QObject {
     QCOMPARE(log_messages(*app_).count("🔀 Mode: Kirna ERP / POS"), 2);
   }
 
+  void arrow_keys_on_the_mode_radios_switch_the_mode() {
+    open_window(false);
+    root_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(root_.get()));
+    auto* erp = widget<QRadioButton>("rb_mode_erp");
+    erp->setFocus();
+    QTest::keyClick(erp, Qt::Key_Right);
+    QVERIFY(widget<QRadioButton>("rb_mode_resto")->isChecked());
+    QCOMPARE(CFG.get(&Settings::MODE), std::string("resto"));
+    QCOMPARE(app_->nb->currentWidget(), app_->tab_resto);
+    QCOMPARE(ini(sandbox_->dir())["mode"], std::string("resto"));
+    QCOMPARE(log_messages(*app_).last(), QString("🔀 Mode: Kirna Resto"));
+  }
+
   void save_in_resto_mode_stores_the_hidden_erp_choices() {
     open_window(false);
     pick("cb_invoice", "Gudang");

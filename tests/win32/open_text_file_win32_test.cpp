@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -32,6 +33,31 @@ std::vector<DWORD> notepad_children() {
   }
   CloseHandle(snapshot);
   return children;
+}
+
+// The command line a process was started with, read from its process
+// parameters; "" when they cannot be read.
+std::wstring command_line_of(DWORD id) {
+  std::wstring line;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+  if (!process) return line;
+  using Query = NTSTATUS(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION basic{};
+  PEB peb{};
+  RTL_USER_PROCESS_PARAMETERS parameters{};
+  if (query && query(process, ProcessBasicInformation, &basic, sizeof(basic), nullptr) >= 0 &&
+      ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof(peb), nullptr) &&
+      ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof(parameters), nullptr)) {
+    std::vector<wchar_t> text(parameters.CommandLine.Length / sizeof(wchar_t));
+    if (ReadProcessMemory(process, parameters.CommandLine.Buffer, text.data(), parameters.CommandLine.Length,
+                          nullptr)) {
+      line.assign(text.begin(), text.end());
+    }
+  }
+  CloseHandle(process);
+  return line;
 }
 
 // Ends the Notepad this test started (by its id).
@@ -69,10 +95,10 @@ TEST_F(OpenTextFileWin32Test, NotepadStartsWithoutBeingWaitedFor) {
   const auto before = std::chrono::steady_clock::now();
   ASSERT_TRUE(open_text_file(config));
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
-  // Notepad may end on its own when the session has no display; while it
-  // lives it is this process's child.
   const auto children = notepad_children();
-  EXPECT_LE(children.size(), 1u);
+  ASSERT_EQ(children.size(), 1u);
+  // The whole path, quoted, as Notepad's one argument.
+  EXPECT_EQ(command_line_of(children.front()), L"notepad.exe \"" + fs::absolute(config).wstring() + L"\"");
 }
 
 }  // namespace
