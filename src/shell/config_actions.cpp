@@ -21,6 +21,7 @@
 #include "settings/printer_table.h"
 #include "shell/agent_app.h"
 #include "shell/choice_box.h"
+#include "shell/config_rows.h"
 #include "shell/own_agent_post.h"
 
 namespace kirna::shell {
@@ -89,7 +90,7 @@ void AgentApp::update_logo_preview() {
 
 void AgentApp::ganti_mode() {
   const auto [old_printer, old_width] = _struk_aktif();
-  CFG.set(&Settings::MODE, std::string(mode_var->checkedId() == 1 ? "resto" : "erp"));
+  CFG.set(&Settings::MODE, std::string(mode_var->checkedId() == kModeRestoId ? "resto" : "erp"));
   const auto [new_printer, new_width] = _struk_aktif();
   // Unsaved choices come along to the other tab.
   if (new_printer != old_printer) {
@@ -142,7 +143,7 @@ void AgentApp::reload_config_file() {
   preset_choices();
   settings::load_printers();
   settings::detect_mode();
-  mode_var->button(CFG.get(&Settings::MODE) == "resto" ? 1 : 0)->setChecked(true);
+  mode_var->button(CFG.get(&Settings::MODE) == "resto" ? kModeRestoId : kModeErpId)->setChecked(true);
   terapkan_mode();
   isi_tree_resto();
   show_token();

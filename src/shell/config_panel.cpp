@@ -24,9 +24,6 @@ using settings::Settings;
 
 namespace {
 
-constexpr int kModeErp = 0;
-constexpr int kModeResto = 1;
-
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString hex(const QColor& colour) { return colour.name(QColor::HexRgb); }
@@ -79,8 +76,8 @@ void AgentApp::build_config_panel(QVBoxLayout& column) {
   radio_resto->setObjectName("rb_mode_resto");
   mode_var = new QButtonGroup(this);
   mode_var->setExclusive(true);
-  mode_var->addButton(radio_erp, kModeErp);
-  mode_var->addButton(radio_resto, kModeResto);
+  mode_var->addButton(radio_erp, kModeErpId);
+  mode_var->addButton(radio_resto, kModeRestoId);
   // Every click, also on the mode already chosen, switches (and writes).
   connect(mode_var, &QButtonGroup::idClicked, this, [this](int) { ganti_mode(); });
   mode_row->addWidget(mode_label);
@@ -191,7 +188,7 @@ void AgentApp::preset_choices() {
   show_value(*cb_invoice, q(values.PRINTER_INVOICE));
   show_value(*cb_pdf, q(values.PRINTER_PDF));
   show_value(*cb_paper, q(values.PAPER_SIZE_INVOICE));
-  mode_var->button(values.MODE == "resto" ? kModeResto : kModeErp)->setChecked(true);
+  mode_var->button(values.MODE == "resto" ? kModeRestoId : kModeErpId)->setChecked(true);
   minimized_var->setChecked(values.START_MINIMIZED);
 }
 

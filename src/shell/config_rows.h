@@ -24,6 +24,10 @@ inline const QColor kButtonMuted{0x94, 0xa3, 0xb8};  // #94a3b8: Edit Config, Re
 inline const QColor kSave{0x25, 0x63, 0xeb};        // #2563eb: SIMPAN PERUBAHAN
 }  // namespace config_colour
 
+// The ids of the mode radio buttons in mode_var.
+inline constexpr int kModeErpId = 0;
+inline constexpr int kModeRestoId = 1;
+
 // The widths a receipt row offers (characters per line).
 const QStringList& receipt_widths();
 // The invoice paper sizes.
