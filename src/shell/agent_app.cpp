@@ -180,6 +180,7 @@ void AgentApp::build_header(QBoxLayout& page) {
   logo_label = new QLabel;
   logo_label->setAccessibleName("Logo");
   row->addWidget(logo_label);
+  update_logo_preview();
 
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);

@@ -117,8 +117,16 @@ class AccessibilityTest : public QObject {
   void tab_follows_the_layout() {
     QStringList order;
     for (QWidget* widget : tab_walk(app_->autostart_var)) order << accessible_name(widget);
-    QCOMPARE(order, QStringList({strip_mnemonic(app_->autostart_var->text()), "System Log", "Bersihkan Log",
-                                 "Hide to Tray", "Riwayat Cetak", "🖨️ REPRINT"}));
+    // Tab goes round the window in layout order: the walk starts at the Auto
+    // Start box, so the left column's top comes after the right column.
+    // On Linux a read-only choice is spoken by what it shows (its label comes
+    // through the label relation); an empty one by its own name.
+    QCOMPARE(order, QStringList({strip_mnemonic(app_->autostart_var->text()), "Start Minimized (Tray Mode)",
+                                 "💾 SIMPAN PERUBAHAN", "📝 Edit Config", "🔄 Reload", "🖨️ Refresh Printer",
+                                 "System Log", "Bersihkan Log", "Hide to Tray", "Riwayat Cetak", "🖨️ REPRINT",
+                                 "Kirna ERP / POS",
+                                 "  Kirna ERP / POS  ", "Kasir", "42", "Test", "Printer Invoice (Gudang)", "FULL",
+                                 "Test", "Printer Nota PDF (Distribusi)", "Kosongkan"}));
   }
 
   void pin_dialog_is_named_and_reachable_by_tab() {
