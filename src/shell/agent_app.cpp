@@ -205,6 +205,9 @@ void AgentApp::build_config_column(QBoxLayout& columns) {
   column->setContentsMargins(15, 15, 15, 15);
   column->setSpacing(8);
   build_config_panel(*column);
+  // The two columns share the width equally, whatever their contents would
+  // like: each is laid out in the half it gets (long labels wrap).
+  frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   columns.addWidget(frame, 1);
 }
 
@@ -259,7 +262,11 @@ void AgentApp::build_right_column(QBoxLayout& columns) {
   if (QPushButton* reprint = build_reprint_button()) history_layout->addWidget(reprint);
   right->addWidget(history_frame);
 
-  columns.addLayout(right, 1);
+  auto* right_column = new QWidget;
+  right_column->setLayout(right);
+  right->setContentsMargins(0, 0, 0, 0);
+  right_column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  columns.addWidget(right_column, 1);
 }
 
 void AgentApp::log(const std::string& message) {
@@ -275,6 +282,8 @@ void AgentApp::add_history(const std::string& time, const std::string& type, con
   const std::uint64_t id = next_row_id_++;
   auto* row = new QTreeWidgetItem({q(time), q(type).toUpper(), q(info)});
   row->setData(0, kHistoryRowIdRole, QVariant::fromValue<qulonglong>(id));
+  // A long detail is cut by the column; hovering shows it whole.
+  row->setToolTip(2, q(info));
   tree->insertTopLevelItem(0, row);
   if (const auto dropped = remember_print({id, raw_data, type, info})) {
     for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) {

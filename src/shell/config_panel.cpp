@@ -106,6 +106,7 @@ void AgentApp::build_config_panel(QVBoxLayout& column) {
   cb_paper = make_choice(paper_sizes(), "cb_paper", "Kertas");
   cb_paper->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb_paper->setMinimumContentsLength(6);
+  cb_paper->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   QPushButton* test_invoice = light_button("Test", "btn_test_invoice");
   test_invoice->setAccessibleDescription("Cetak invoice contoh ke printer invoice yang dipilih");
   connect(test_invoice, &QPushButton::clicked, this, [this] { test_print("invoice"); });

@@ -24,6 +24,8 @@ const QStringList& paper_sizes() {
 QLabel* row_label(const QString& text) {
   auto* label = new QLabel(text);
   label->setFont(ui_font(10));
+  // The column is half the window; a long label wraps rather than widen it.
+  label->setWordWrap(true);
   return label;
 }
 
@@ -59,6 +61,7 @@ ReceiptRow baris_struk(QVBoxLayout& tab, const QString& label, const QString& pr
   row.width = make_choice(receipt_widths(), "cb_struk_width" + suffix, "Lebar CPL");
   row.width->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   row.width->setMinimumContentsLength(4);
+  row.width->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   row.test = light_button("Test", "btn_test_struk" + suffix);
   row.test->setAccessibleDescription("Cetak struk contoh ke printer struk yang dipilih");
   QObject::connect(row.test, &QPushButton::clicked, row.test, [on_test = std::move(on_test)] { on_test(); });
