@@ -122,6 +122,14 @@ struct DialogView {
     cpl->setCurrentIndex(cpl->findText(width));
     aktif->setChecked(enabled);
   }
+  // Presses "Simpan"; a box it opens over the dialog is answered and told.
+  std::shared_ptr<BoxSeen> save() {
+    auto box = std::make_shared<BoxSeen>();
+    QPointer<QTimer> poller = answer_box(box);
+    simpan->click();
+    delete poller;  // no box came: the click has returned without one
+    return box;
+  }
   QDialog* dialog;
   QLineEdit* alias;
   QComboBox* printer;
@@ -291,13 +299,15 @@ class RestoPanelTest : public QObject {
     Panel panel(sandbox);
     auto opened = std::make_shared<bool>(false);
     bool closed = false;
+    auto refusal = std::make_shared<BoxSeen>();
     on_dialog(opened, [&](DialogView& view) {
       view.enter(" Dapur ", "Gudang", "40", false);
-      view.simpan->click();
+      refusal = view.save();
       closed = !view.dialog->isVisible();
     });
     panel.click("btn_resto_tambah");
     QVERIFY(*opened);
+    QVERIFY2(!refusal->seen, qPrintable(refusal->text));
     QVERIFY(closed);
     const PrinterTable expected{{"dapur", "Gudang", 40, false}};
     QCOMPARE(*kirna::settings::resto_printers(), expected);
@@ -335,9 +345,7 @@ class RestoPanelTest : public QObject {
     QString kept_alias;
     on_dialog(opened, [&](DialogView& view) {
       view.enter(alias, printer, "48", true);
-      QPointer<QTimer> poller = answer_box(box);
-      view.simpan->click();
-      delete poller;
+      box = view.save();
       still_open = view.dialog->isVisible();
       kept_alias = view.alias->text();
     });
@@ -361,16 +369,18 @@ class RestoPanelTest : public QObject {
     auto opened = std::make_shared<bool>(false);
     QString title;
     bool closed = false;
+    auto refusal = std::make_shared<BoxSeen>();
     on_dialog(opened, [&](DialogView& view) {
       title = view.dialog->windowTitle();
       view.enter("dapur", "Gudang", "42", true);
-      view.simpan->click();
+      refusal = view.save();
       closed = !view.dialog->isVisible();
     });
     panel.select(0);
     panel.click("btn_resto_ubah");
     QVERIFY(*opened);
     QCOMPARE(title, QString("Printer Resto — Ubah"));
+    QVERIFY2(!refusal->seen, qPrintable(refusal->text));
     QVERIFY(closed);
     QCOMPARE(*kirna::settings::resto_printers(), (PrinterTable{{"dapur", "Gudang", 42, true}, kBar}));
     QCOMPARE(panel.rows(), (QStringList{"dapur|Gudang|42|ya", "bar|Gudang|32|ya"}));
@@ -397,13 +407,15 @@ class RestoPanelTest : public QObject {
     kirna::settings::save_printers(PrinterTable{{"dapur", "Dicabut", 44, true}});
     Panel panel(sandbox);
     auto opened = std::make_shared<bool>(false);
+    auto refusal = std::make_shared<BoxSeen>();
     on_dialog(opened, [&](DialogView& view) {
       view.aktif->setChecked(false);
-      view.simpan->click();
+      refusal = view.save();
     });
     panel.select(0);
     panel.click("btn_resto_ubah");
     QVERIFY(*opened);
+    QVERIFY2(!refusal->seen, qPrintable(refusal->text));
     QCOMPARE(*kirna::settings::resto_printers(), (PrinterTable{{"dapur", "Dicabut", 44, false}}));
   }
 
@@ -566,9 +578,7 @@ class RestoPanelTest : public QObject {
     bool still_open = false;
     on_dialog(opened, [&](DialogView& view) {
       view.enter("bar", "Gudang", "32", true);
-      QPointer<QTimer> poller = answer_box(box);
-      view.simpan->click();
-      delete poller;
+      box = view.save();
       still_open = view.dialog->isVisible();
     });
     panel.click("btn_resto_tambah");
