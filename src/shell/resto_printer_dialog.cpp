@@ -82,7 +82,8 @@ RestoPrinterDialog::RestoPrinterDialog(QWidget* parent, std::optional<std::size_
   setWindowTitle(QString(kTitle) + (idx ? " — Ubah" : " — Tambah"));
   setModal(true);
   setAutoFillBackground(true);
-  setStyleSheet("QDialog { background: white; }");
+  // By name: the boxes opened over the dialog keep their own look.
+  setStyleSheet("#dialog_printer_resto { background: white; }");
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(15, 12, 15, 12);

@@ -24,6 +24,7 @@
 #include <httplib.h>
 
 #include "render/fixed_sequences.h"
+#include "service/spool_raw.h"
 #include "settings/config.h"
 #include "settings/printer_table.h"
 #include "shell/resto_printer_dialog.h"
@@ -489,6 +490,22 @@ class RestoPanelTest : public QObject {
     const QDateTime after = QDateTime::currentDateTime();
     const std::string bytes = read_file(file);
     QVERIFY(bytes == kirna::render::test_bytes(32, before) || bytes == kirna::render::test_bytes(32, after));
+  }
+
+  void test_waits_for_the_print_lock_without_holding_up_the_window() {
+    ShellSandbox sandbox;
+    kirna::settings::save_printers(PrinterTable{kDapur});
+    Panel panel(sandbox);
+    const fs::path folder = sandbox.spool_dir() / "Kasir";
+    {
+      std::lock_guard busy(kirna::service::_PRINT_LOCK);
+      panel.select(0);
+      panel.click("btn_resto_test");  // returns although the lock is taken
+      QTest::qWait(300);
+      QVERIFY(spooled(folder).empty());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(spooled(folder).size(), std::size_t{1}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log_messages(*panel.app).last(), QString("🖨️ TEST dapur -> Kasir"), 10000);
   }
 
   void failing_test_shows_the_printer_and_the_failure() {
