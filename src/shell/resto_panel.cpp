@@ -1,5 +1,6 @@
 // The lower part of the Resto tab: the restaurant printer table with its
 // editor, and the API token row.
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -78,7 +79,10 @@ void AgentApp::build_resto_panel(QVBoxLayout& tab) {
   const int widths[] = {70, 170, 40, 45};
   for (int column = 0; column < 4; ++column) tree_resto->setColumnWidth(column, widths[column]);
   header->setSectionResizeMode(1, QHeaderView::Stretch);
-  const int row_height = tree_resto->fontMetrics().height() + 6;
+  // The height of a real row, measured on a sample row that goes again.
+  tree_resto->addTopLevelItem(new QTreeWidgetItem({"dapur", "Kasir", "48", "ya"}));
+  const int row_height = std::max(tree_resto->sizeHintForRow(0), tree_resto->fontMetrics().height());
+  tree_resto->clear();
   tree_resto->setFixedHeight(header->sizeHint().height() + kRowsOnShow * row_height + 2 * tree_resto->frameWidth());
   connect(tree_resto, &QTreeWidget::itemDoubleClicked, this, [this] { ubah_printer_resto(); });
   tab.addWidget(tree_resto);
