@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/autostart.h"
+#include "settings/printer_table.h"
 
 class QBoxLayout;
 class QButtonGroup;
@@ -140,7 +141,20 @@ class AgentApp : public QObject {
   QTreeWidget* tree_resto = nullptr;
   QLineEdit* ent_token = nullptr;
 
+  // The lower part of the Resto tab, below its receipt row: the printer
+  // table with its buttons, then the token row.
+  void build_resto_panel(QVBoxLayout& tab);
   void isi_tree_resto();
+  // The selected row's index; none (after a notice) when no row is selected.
+  std::optional<std::size_t> _baris_terpilih();
+  void tambah_printer_resto();
+  void ubah_printer_resto();
+  void hapus_printer_resto();
+  // Prints the test receipt on the selected row's printer from a background
+  // thread; the outcome comes back on the GUI thread.
+  void test_printer_resto();
+  // The modal editor for the row at `idx`, or for a new row when none.
+  void dialog_printer_resto(std::optional<std::size_t> idx, const settings::PrinterRow& row);
   void show_token();
   void copy_token();
   void regen_token();
@@ -171,9 +185,6 @@ class AgentApp : public QObject {
 
   // Reprint: the button right of the history list (step 9).
   QPushButton* build_reprint_button();
-
-  // Restaurant printers and token: the lower part of the Resto tab.
-  void build_resto_panel(QVBoxLayout& tab);
 
   // Autostart.
   QCheckBox* build_autostart_box();
