@@ -219,6 +219,7 @@ void AgentApp::build_right_column(QBoxLayout& columns) {
   auto* log_layout = new QVBoxLayout(log_frame);
   log_layout->setContentsMargins(10, 10, 10, 10);
   log_area = new LogView(15, log_font(10));
+  log_area->setObjectName("log_area");
   log_area->setAccessibleName("System Log");
   log_area->setStyleSheet(QString("QPlainTextEdit { color: %1; background: %2; border: none; }")
                               .arg(hex(colour::kLogText), hex(colour::kLogBackground)));
@@ -226,9 +227,11 @@ void AgentApp::build_right_column(QBoxLayout& columns) {
 
   auto* buttons = new QHBoxLayout;
   auto* clear = new QPushButton("Bersihkan Log");
+  clear->setObjectName("btn_clear_log");
   clear->setStyleSheet(QString("QPushButton { background: %1; border: 1px solid #cbd5e1; padding: 4px 12px; }")
                            .arg(hex(colour::kButtonLight)));
   auto* hide = new QPushButton("Hide to Tray");
+  hide->setObjectName("btn_hide_to_tray");
   hide->setStyleSheet(QString("QPushButton { background: %1; border: 1px solid #94a3b8; padding: 4px 12px; }")
                           .arg(hex(colour::kButtonGrey)));
   connect(clear, &QPushButton::clicked, this, [this] { clear_log(); });
@@ -243,6 +246,7 @@ void AgentApp::build_right_column(QBoxLayout& columns) {
   auto* history_layout = new QHBoxLayout(history_frame);
   history_layout->setContentsMargins(10, 10, 10, 10);
   tree = new QTreeWidget;
+  tree->setObjectName("history");
   tree->setAccessibleName("Riwayat Cetak");
   tree->setColumnCount(3);
   tree->setHeaderLabels({"Jam", "Tipe", "Detail"});

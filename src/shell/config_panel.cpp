@@ -80,6 +80,12 @@ void AgentApp::build_config_panel(QVBoxLayout& column) {
   mode_var->addButton(radio_resto, kModeRestoId);
   // Every click, also on the mode already chosen, switches (and writes).
   connect(mode_var, &QButtonGroup::idClicked, this, [this](int) { ganti_mode(); });
+  // Tab enters the pair at the chosen mode; the arrow keys move between them.
+  for (QRadioButton* radio : {radio_erp, radio_resto}) {
+    radio->setFocusPolicy(Qt::ClickFocus);
+    connect(radio, &QRadioButton::toggled, radio,
+            [radio](bool checked) { radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
+  }
   mode_row->addWidget(mode_label);
   mode_row->addWidget(radio_erp);
   mode_row->addWidget(radio_resto);
@@ -139,6 +145,7 @@ void AgentApp::build_config_panel(QVBoxLayout& column) {
   cb_struk_r = resto_receipt.printer;
   cb_struk_width_r = resto_receipt.width;
   build_resto_panel(*resto);
+  resto->addStretch(1);  // spare height below, not between the rows
 
   nb->addTab(tab_erp, "  Kirna ERP / POS  ");
   nb->addTab(tab_resto, "  Kirna Resto  ");

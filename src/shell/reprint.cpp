@@ -86,7 +86,8 @@ QPushButton* AgentApp::build_reprint_button() {
   btn_reprint->setStyleSheet("QPushButton { background: #ef4444; color: white; border: none; padding: 4px; }"
                              "QPushButton:pressed { background: #dc2626; }");
   // 15 characters of the button's own font, like a text-sized button.
-  btn_reprint->setFixedWidth(QFontMetrics(btn_reprint->font()).horizontalAdvance(QChar('0')) * kWidthChars + 8);
+  // 15 average characters of its font, which leaves the history list room.
+  btn_reprint->setFixedWidth(QFontMetrics(btn_reprint->font()).averageCharWidth() * kWidthChars + 8);
   btn_reprint->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   connect(btn_reprint, &QPushButton::clicked, this, [this] { reprint_selected(); });
   return btn_reprint;

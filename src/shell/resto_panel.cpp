@@ -24,6 +24,7 @@
 #include "settings/config.h"
 #include "settings/printer_table.h"
 #include "shell/agent_app.h"
+#include "shell/config_rows.h"
 #include "shell/resto_printer_dialog.h"
 #include "shell/ui_style.h"
 
@@ -38,17 +39,8 @@ namespace {
 
 constexpr int kRowIndexRole = Qt::UserRole;
 constexpr int kRowsOnShow = 4;
-const char* const kLightButton = "QPushButton { background: #e2e8f0; border: 1px solid #cbd5e1; padding: 4px 10px; }";
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-QPushButton* light_button(const QString& text, const char* object_name) {
-  auto* button = new QPushButton(text);
-  button->setObjectName(object_name);
-  button->setAccessibleName(text);
-  button->setStyleSheet(kLightButton);
-  return button;
-}
 
 // Runs `call(app)` on the GUI thread later, unless the window is gone by
 // then. The guard is made on the GUI thread; other threads only copy it.
@@ -64,7 +56,9 @@ void queue_on_gui_thread(const QPointer<AgentApp>& guard, std::function<void(Age
 }  // namespace
 
 void AgentApp::build_resto_panel(QVBoxLayout& tab) {
-  tab.addWidget(new QLabel("Printer Dapur / Bar / Pesanan (alias):"));
+  tab.addSpacing(6);
+  QLabel* table_label = row_label("Printer Dapur / Bar / Pesanan (alias):");
+  tab.addWidget(table_label);
 
   tree_resto = new QTreeWidget;
   tree_resto->setObjectName("tree_resto");
@@ -85,6 +79,7 @@ void AgentApp::build_resto_panel(QVBoxLayout& tab) {
   tree_resto->clear();
   tree_resto->setFixedHeight(header->sizeHint().height() + kRowsOnShow * row_height + 2 * tree_resto->frameWidth());
   connect(tree_resto, &QTreeWidget::itemDoubleClicked, this, [this] { ubah_printer_resto(); });
+  table_label->setBuddy(tree_resto);
   tab.addWidget(tree_resto);
 
   auto* buttons = new QHBoxLayout;
@@ -103,14 +98,12 @@ void AgentApp::build_resto_panel(QVBoxLayout& tab) {
   buttons->addWidget(test);
   tab.addLayout(buttons);
 
-  auto* hint = new QLabel(
-      "Alias sama dengan isian di KirnaResto-OS (Stasiun Dapur / Printer Perangkat). Tersimpan langsung.");
-  hint->setFont(ui_font(8));
-  hint->setStyleSheet("color: gray;");
-  hint->setWordWrap(true);
-  tab.addWidget(hint);
+  tab.addWidget(
+      hint_label("Alias sama dengan isian di KirnaResto-OS (Stasiun Dapur / Printer Perangkat). Tersimpan langsung."));
 
-  tab.addWidget(new QLabel("Token API (KirnaResto-OS → Pengaturan › Printer Perangkat):"));
+  tab.addSpacing(6);
+  QLabel* token_label = row_label("Token API (KirnaResto-OS → Pengaturan › Printer Perangkat):");
+  tab.addWidget(token_label);
   auto* token_row = new QHBoxLayout;
   ent_token = new QLineEdit;
   ent_token->setObjectName("ent_token");
@@ -118,6 +111,7 @@ void AgentApp::build_resto_panel(QVBoxLayout& tab) {
   ent_token->setReadOnly(true);
   ent_token->setFont(log_font(10));
   ent_token->setStyleSheet("QLineEdit { background: #f8fafc; }");
+  token_label->setBuddy(ent_token);
   QPushButton* renew = light_button("Baru", "btn_token_baru");
   QPushButton* copy = light_button("Salin", "btn_token_salin");
   connect(renew, &QPushButton::clicked, this, [this] { regen_token(); });

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
@@ -127,6 +128,22 @@ class AccessibilityTest : public QObject {
                                  "Kirna ERP / POS",
                                  "  Kirna ERP / POS  ", "Kasir", "42", "Test", "Printer Invoice (Gudang)", "FULL",
                                  "Test", "Printer Nota PDF (Distribusi)", "Kosongkan"}));
+  }
+
+  // Resto mode shows the other tab: its receipt row, the restaurant table
+  // with its buttons and the token row take the ERP controls' places.
+  void tab_follows_the_layout_in_resto_mode() {
+    QRadioButton* resto = root_->findChild<QRadioButton*>("rb_mode_resto");
+    QVERIFY(resto);
+    resto->click();
+    QStringList order;
+    for (QWidget* widget : tab_walk(app_->autostart_var)) order << accessible_name(widget);
+    QCOMPARE(order, QStringList({strip_mnemonic(app_->autostart_var->text()), "Start Minimized (Tray Mode)",
+                                 "💾 SIMPAN PERUBAHAN", "📝 Edit Config", "🔄 Reload", "🖨️ Refresh Printer",
+                                 "System Log", "Bersihkan Log", "Hide to Tray", "Riwayat Cetak", "🖨️ REPRINT",
+                                 "Kirna Resto", "  Kirna Resto  ", "Kasir", "42", "Test",
+                                 "Printer Dapur / Bar / Pesanan", "+ Tambah", "Ubah", "Hapus", "Test", "Token API",
+                                 "Baru", "Salin"}));
   }
 
   void pin_dialog_is_named_and_reachable_by_tab() {

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <functional>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -19,6 +22,7 @@
 #include <QTimer>
 
 #include "settings/config.h"
+#include "settings/printer_table.h"
 #include "shell/agent_app.h"
 #include "shell/exit_prompt.h"
 #include "shell_fixture.h"
@@ -33,16 +37,26 @@ bool save(QWidget* widget, const std::filesystem::path& file) {
   return saved;
 }
 
-// Opens the exit confirmation over `root` and photographs it.
-void shoot_exit_dialog(QMainWindow& root, const std::string& pin, const std::filesystem::path& file) {
+// Runs `open` (which opens a modal box or dialog), photographs the box and
+// closes it unanswered.
+void shoot_modal(const std::function<void()>& open, const std::filesystem::path& file) {
   kirna::testing::when_modal([file](QWidget* box) {
-    if (auto* entry = box->findChild<QLineEdit*>()) entry->setText("1234");
+    if (auto* entry = box->findChild<QLineEdit*>("")) {
+      if (entry->echoMode() == QLineEdit::Password) entry->setText("1234");
+    }
     QTimer::singleShot(200, box, [box, file] {
       save(box, file);
       box->close();
     });
   });
-  kirna::shell::confirm_exit(&root, pin);
+  open();
+}
+
+template <typename T>
+T* named(QWidget& root, const char* name) {
+  T* widget = root.findChild<T*>(name);
+  if (!widget) std::cout << "no widget " << name << '\n';
+  return widget;
 }
 
 // Opens the tray menu under the icon and photographs the part of the screen
@@ -76,24 +90,49 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
 
   ShellSandbox sandbox;
+  using kirna::settings::CFG;
+  using kirna::settings::Settings;
   // The pictures show the default port, not the sandbox's free one.
-  kirna::settings::CFG.set(&kirna::settings::Settings::PORT, 7778);
+  CFG.set(&Settings::PORT, 7778);
+  CFG.set(&Settings::PRINTER_INVOICE, std::string("Gudang"));
+  kirna::settings::save_printers(std::vector<nlohmann::json>{
+      {{"alias", "dapur"}, {"printer", "Gudang"}, {"cpl", 48}, {"enabled", true}},
+      {{"alias", "bar"}, {"printer", "Kasir"}, {"cpl", 32}, {"enabled", false}}});
   QMainWindow root;
   auto app = sandbox.make_window(root, /*serve=*/false);
-  app->log("ℹ️ Kirna Print Agent 1.4.0 · port 7778 · mode erp");
-  app->add_history("09:12:04", "struk", "Kasir", "#INV-0001 - Rp 150.000", nlohmann::json::object());
-  app->log("🖨️ Struk #INV-0001 → Kasir");
-  app->add_history("09:15:40", "invoice", "Gudang", "#INV-0002 - Rp 2.475.000", nlohmann::json::object());
-  app->log("🖨️ Invoice #INV-0002 → Gudang");
-  app->add_history("09:20:11", "surat_jalan", "Gudang", "#SJ-0107 -> Cabang Bekasi", nlohmann::json::object());
+  app->log("🖨️ STRUK #INV-0001 -> Kasir");
+  app->add_history("09:12:04", "struk", "Kasir", "#INV-0001 - Rp 150.000",
+                   nlohmann::json{{"type", "struk"}, {"noinvoice", "INV-0001"}, {"total", 150000}});
+  app->log("🖨️ INVOICE #INV-0002 -> Gudang");
+  app->add_history("09:15:40", "invoice", "Gudang", "#INV-0002 - Rp 2.475.000",
+                   nlohmann::json{{"type", "invoice"}, {"noinvoice", "INV-0002"}, {"total", 2475000}});
+  app->add_history("09:20:11", "surat_jalan", "Gudang", "#SJ-0107 -> Cabang Bekasi",
+                   nlohmann::json{{"nobukti", "SJ-0107"}, {"ke_cabang", "Cabang Bekasi"}});
   app->add_history("09:21:30", "bytes", "Kasir", "Struk kopi (412 byte)", std::nullopt);
   app->log("❌ Gagal cetak: (1801, 'OpenPrinter', 'The printer name is invalid.')");
+  app->add_history("09:24:55", "struk", "Kasir", "#INV-0003 - Rp 87.500",
+                   nlohmann::json{{"type", "struk"}, {"noinvoice", "INV-0003"}, {"total", 87500}});
   root.show();
   QApplication::processEvents();
 
   bool ok = save(&root, out / "window.png");
-  shoot_exit_dialog(root, "", out / "exit-confirm.png");
-  shoot_exit_dialog(root, "1234", out / "exit-pin.png");
+
+  // The reprint question for the newest job.
+  if (auto* history = named<QTreeWidget>(root, "history")) {
+    history->setCurrentItem(history->topLevelItem(0));
+  }
+  shoot_modal([&app] { app->reprint_selected(); }, out / "reprint.png");
+
+  // Resto mode: the restaurant printer table and the token row.
+  if (auto* resto = named<QRadioButton>(root, "rb_mode_resto")) resto->click();
+  QApplication::processEvents();
+  ok = save(&root, out / "window-resto.png") && ok;
+  if (auto* table = named<QTreeWidget>(root, "tree_resto")) table->setCurrentItem(table->topLevelItem(0));
+  shoot_modal([&app] { app->tambah_printer_resto(); }, out / "resto-dialog.png");
+  if (auto* erp = named<QRadioButton>(root, "rb_mode_erp")) erp->click();
+
+  shoot_modal([&root] { kirna::shell::confirm_exit(&root, ""); }, out / "exit-confirm.png");
+  shoot_modal([&root] { kirna::shell::confirm_exit(&root, "1234"); }, out / "exit-pin.png");
   if (app->tray) {
     // Hidden to the tray, as a user meets the menu; without a window
     // manager the window would cover the tray host.
