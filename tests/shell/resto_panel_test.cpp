@@ -46,18 +46,16 @@ const PrinterRow kDapur{"dapur", "Kasir", 48, true};
 const PrinterRow kBar{"bar", "Gudang", 32, true};
 const QString kNoSelection = "Pilih satu baris dulu.";
 
-// The window plus a page holding only the restaurant panel, as the Resto
-// tab would.
+// The window in Resto mode, whose tab holds the restaurant panel.
 struct Panel {
   explicit Panel(ShellSandbox& sandbox, bool serve = false) {
+    CFG.set(&Settings::MODE, std::string("resto"));
     app = sandbox.make_window(root, serve);
-    auto* layout = new QVBoxLayout(&page);
-    app->build_resto_panel(*layout);
-    page.show();
+    root.show();
   }
   template <class T>
   T* find(const char* name) {
-    return page.findChild<T*>(name);
+    return app->tab_resto->findChild<T*>(name);
   }
   void click(const char* button) { find<QPushButton>(button)->click(); }
   void select(int row) {
@@ -77,7 +75,6 @@ struct Panel {
   }
 
   QMainWindow root;
-  QWidget page;
   std::unique_ptr<kirna::shell::AgentApp> app;
 };
 
@@ -241,14 +238,14 @@ class RestoPanelTest : public QObject {
     QCOMPARE(token->text().toStdString(), CFG.get(&Settings::API_TOKEN));
     QVERIFY(!token->text().isEmpty());
 
-    // Tab walks the panel in layout order.
+    // Tab walks the panel in layout order (and then on through the window).
     QStringList order;
     QWidget* widget = tree;
     do {
       if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
       widget = widget->nextInFocusChain();
     } while (widget != tree);
-    QCOMPARE(order, (QStringList{"tree_resto", "btn_resto_tambah", "btn_resto_ubah", "btn_resto_hapus",
+    QCOMPARE(order.mid(0, 8), (QStringList{"tree_resto", "btn_resto_tambah", "btn_resto_ubah", "btn_resto_hapus",
                                  "btn_resto_test", "ent_token", "btn_token_baru", "btn_token_salin"}));
   }
 
