@@ -20,6 +20,7 @@ struct PdfOptions {
   std::optional<Orientasi> orientasi;  // none: the printer's own orientation
   Skala skala = Skala::shrink;
   std::optional<std::string> kertas;   // a name of KODE_KERTAS; none: the printer's own paper
+  bool operator==(const PdfOptions&) const = default;
 };
 
 // Paper names and the DEVMODE dmPaperSize codes they select (DMPAPER_*).
@@ -35,7 +36,8 @@ inline constexpr std::array<std::pair<std::string_view, short>, 9> KODE_KERTAS{{
     {"a6", 70},
 }};
 
-// DEVMODE dmFields bits of the two fields the settings may change.
+// DEVMODE dmFields bits of the two fields the settings may change (the
+// values of windows.h's DM_ORIENTATION and DM_PAPERSIZE).
 inline constexpr std::uint32_t DM_ORIENTATION = 1;
 inline constexpr std::uint32_t DM_PAPERSIZE = 2;
 

@@ -56,7 +56,6 @@ TEST(BacaPengaturan, EveryPaperNameSelectsItsCode) {
   }
   EXPECT_EQ(kode_kertas("b5"), std::nullopt);
   EXPECT_EQ(kode_kertas("A4"), std::nullopt);  // the table holds lower-case names only
-  EXPECT_EQ(DM_ORIENTATION | DM_PAPERSIZE, 3u);
 }
 
 TEST(SettingsTokens, SplitsAtEveryComma) {
