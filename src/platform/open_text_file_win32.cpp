@@ -7,6 +7,7 @@
 
 #include "platform/failure_text.h"
 #include "platform/spooler_win32.h"
+#include "platform/windows_command_line.h"
 
 namespace kirna::platform {
 
@@ -16,9 +17,7 @@ bool open_text_file(const std::filesystem::path& path) {
 
   std::filesystem::path full = std::filesystem::absolute(path, ignored);
   if (full.empty()) full = path;
-  // Windows file names cannot hold a double quote, so quoting the whole path
-  // keeps blanks inside it from splitting the argument.
-  std::wstring command = L"notepad.exe \"" + full.wstring() + L"\"";
+  std::wstring command = windows_command_line(L"notepad.exe", {full.wstring()});
   std::vector<wchar_t> writable(command.begin(), command.end());
   writable.push_back(L'\0');
 
