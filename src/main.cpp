@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "pdf/pdf_routes.h"
 #include "service/agent_routes.h"
 #include "service/headless_agent.h"
 #include "service/window_hook.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   // The HTTP application with all its routes, not yet listening.
   kirna::service::ServiceApp app;
   kirna::service::add_agent_routes(app);
+  kirna::pdf::add_pdf_routes(app);
 
   if (kirna::service::wants_headless(argc, argv)) return run_headless(app);
   return kirna::shell::run_desktop(app, argc, argv);

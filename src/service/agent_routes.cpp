@@ -9,7 +9,8 @@ namespace kirna::service {
 
 // One line per route, in registration order. Endpoint files provide the
 // handlers; a route listed without a handler here answers 404 until its
-// endpoint is added.
+// endpoint is added. POST /print-pdf lives in pdf/ (add_pdf_routes), which
+// builds on this folder.
 void add_agent_routes(ServiceApp& app) {
   app.add_route({"GET"}, "/printers", get_printers);
   app.add_route({"POST"}, "/print-bytes", print_bytes_endpoint);
@@ -22,7 +23,6 @@ void add_agent_routes(ServiceApp& app) {
   app.add_route({"GET", "OPTIONS"}, "/jobs", ps_jobs, Guard::token);
   app.add_route({"GET", "OPTIONS"}, "/jobs/<job_id>", ps_jobs, Guard::token);
   app.add_route({"POST"}, "/print-raw", print_endpoint);
-  // POST /print-pdf: print_pdf_endpoint
   app.add_route({"POST"}, "/print-surat-jalan", print_surat_jalan_endpoint);
 }
 
