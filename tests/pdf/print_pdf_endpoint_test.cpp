@@ -611,6 +611,52 @@ TEST_F(PrintPdf, ConcurrentRequestsEachPrintTheirOwnFile) {
   EXPECT_EQ(std::unique(files.begin(), files.end()), files.end());
 }
 
+// A loopback HTTPS note server whose certificate is signed by a CA made for
+// the test: untrusted until SSL_CERT_FILE names that CA.
+TEST_F(PrintPdf, HttpsNoteIsTrustedOnlyThroughTheSystemsCertificates) {
+  const fs::path dir = work_ / "tls";
+  fs::create_directories(dir);
+  std::ofstream(dir / "san.ext") << "subjectAltName=IP:127.0.0.1\n";
+  const std::string d = "'" + dir.string() + "/";
+  const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  const std::string commands =
+      "openssl req -x509" + ec + " -keyout " + d + "ca.key' -out " + d + "ca.pem' -days 2 -subj '/CN=Kirna Uji CA'" +
+      " && openssl req" + ec + " -keyout " + d + "server.key' -out " + d + "server.csr' -subj '/CN=127.0.0.1'" +
+      " && openssl x509 -req -in " + d + "server.csr' -CA " + d + "ca.pem' -CAkey " + d + "ca.key' -CAcreateserial" +
+      " -out " + d + "server.pem' -days 2 -extfile " + d + "san.ext' 2>/dev/null >/dev/null";
+  ASSERT_EQ(std::system(("(" + commands + ") 2>/dev/null").c_str()), 0) << commands;
+
+  httplib::SSLServer tls((dir / "server.pem").c_str(), (dir / "server.key").c_str());
+  ASSERT_TRUE(tls.is_valid());
+  tls.Get("/nota.pdf", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPdf, "application/pdf"); });
+  const int port = tls.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { tls.listen_after_bind(); });
+  while (!tls.is_running()) std::this_thread::sleep_for(1ms);
+  const Json body = {{"url", "https://127.0.0.1:" + std::to_string(port) + "/nota.pdf"}};
+
+  const char* old = std::getenv("SSL_CERT_FILE");
+  const std::optional<std::string> old_cert_file = old ? std::optional<std::string>(old) : std::nullopt;
+  ::unsetenv("SSL_CERT_FILE");
+  const Answer untrusted = post(body);
+  ::setenv("SSL_CERT_FILE", (dir / "ca.pem").c_str(), 1);
+  const Answer trusted = post(body);
+  if (old_cert_file) {
+    ::setenv("SSL_CERT_FILE", old_cert_file->c_str(), 1);
+  } else {
+    ::unsetenv("SSL_CERT_FILE");
+  }
+  tls.stop();
+  serving.join();
+
+  EXPECT_EQ(untrusted.status, 502);
+  EXPECT_EQ(untrusted.body.value("message", "").rfind("Tidak bisa mengambil nota dari server: ", 0), 0u)
+      << untrusted.body;
+  EXPECT_NE(untrusted.body.value("message", "").find("tidak tepercaya"), std::string::npos) << untrusted.body;
+  EXPECT_EQ(trusted.status, 200) << trusted.body;
+  ASSERT_EQ(gdi_calls().size(), 1u);
+  EXPECT_EQ(gdi_calls()[0].content, kPdf);
+}
+
 TEST(PilihMesinGdi, OnlyExactlySumatraMeansSumatra) {
   EXPECT_FALSE(pilih_mesin_gdi("sumatra"));
   for (const char* other : {"auto", "", "gdi", "Sumatra", "sumatra ", "SUMATRA"}) {
