@@ -198,8 +198,9 @@ class GdiDevice : public ::testing::Test {
 // The PPD gives A4 (595 x 842 pt) and Letter (612 x 792 pt), each with
 // margins of 7.2 pt left and 9 pt top, and *DefaultResolution 240x144dpi.
 // Wine's driver reads only the first number of that resolution and uses it
-// on both axes, so it reports 240 x 240 dpi; the areas below are the PPD's
-// imageable areas at 240 dpi, turned by a quarter for landscape.
+// on both axes, so it reports 240 x 240 dpi (a PPD saying 144x240dpi gives
+// 144 x 144). The areas are the PPD's imageable areas at 240 dpi, cut to
+// whole dots (A4's 824 pt are 2746.7), turned by a quarter for landscape.
 struct MeasurementCase {
   const char* name;
   PrintJobOptions options;
