@@ -19,6 +19,10 @@ QImage grey_on_white(const QImage& argb) {
     std::uint8_t* row = out.scanLine(y);
     for (int x = 0; x < src.width(); ++x) {
       const QRgb p = in[x];
+      if (p == 0) {  // untouched paper, most of a page
+        row[x] = 255;
+        continue;
+      }
       const unsigned a = qAlpha(p);
       const unsigned grey = (qRed(p) * 11u + qGreen(p) * 16u + qBlue(p) * 5u) / 32u;
       row[x] = static_cast<std::uint8_t>((grey * a + 255u * (255u - a) + 127u) / 255u);
