@@ -34,7 +34,7 @@ std::string open_failure(QPdfDocument::Error error, const std::string& path) {
 
 }  // namespace
 
-PdfDocument::PdfDocument(const std::string& path) : path_(path) {
+PdfDocument::PdfDocument(const std::string& path) {
   std::lock_guard lock(pdfium_mutex());
   document_ = std::make_unique<QPdfDocument>(nullptr);
   const QPdfDocument::Error error = document_->load(QString::fromStdString(path));

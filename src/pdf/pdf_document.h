@@ -63,7 +63,6 @@ class PdfDocument {
  private:
   void check_page(int page) const;
 
-  std::string path_;
   int pages_ = 0;
   std::unique_ptr<QPdfDocument> document_;
 };
