@@ -126,6 +126,17 @@ void lanczos3_resize(PixelsView src, PixelsSpan dst, int channels) {
 
   const Taps across = make_taps(src.width, dst.width);
   const Taps down = make_taps(src.height, dst.height);
+  // An axis that keeps its size has weights of 1 and 0 (to float precision),
+  // so its pass changes nothing: a page squashed only down (a 240 x 144 dpi
+  // printer) needs one pass, not two.
+  if (src.width == dst.width) {
+    vertical(src.data, src.stride, src.width * channels, down, dst.data, dst.stride);
+    return;
+  }
+  if (src.height == dst.height) {
+    horizontal(src.data, src.stride, src.height, channels, across, dst.data, dst.stride);
+    return;
+  }
   // The intermediate is clamped, so the pass order shows where edges ring.
   // Like ImageMagick, resample first along the axis that shrinks less (or
   // grows more); the vertical axis first when both scale alike.

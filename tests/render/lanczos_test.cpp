@@ -139,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"LogoToReceiptWidth", hard_edged_logo, 250, 249},
                       Case{"LogoSquashed", hard_edged_logo, 100, 180},
                       Case{"FineCheckerboard", [] { return checkerboard(64, 1); }, 45, 45},
-                      Case{"CoarseCheckerboard", [] { return checkerboard(101, 4); }, 64, 37}),
+                      Case{"CoarseCheckerboard", [] { return checkerboard(101, 4); }, 64, 37},
+                      Case{"CheckerboardDownOnly", [] { return checkerboard(101, 4); }, 101, 61},
+                      Case{"LogoAcrossOnly", hard_edged_logo, 160, 277},
+                      Case{"LogoTallerOnly", hard_edged_logo, 277, 400}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lanczos, KeepsFlatImagesFlatAndSameSizeImagesUnchanged) {
