@@ -85,8 +85,8 @@ NoteAnswer download_note(const std::string& url, const DownloadLimits& limits) {
   client.set_connection_timeout(static_cast<time_t>(limits.connect.count() / 1000), usec(limits.connect));
   client.set_read_timeout(static_cast<time_t>(limits.read.count() / 1000), usec(limits.read));
   client.set_follow_location(true);
-  // Without a CA path httplib trusts what the system trusts (OpenSSL's
-  // default verify paths; the certificate store on Windows).
+  // No CA path: httplib then loads OpenSSL's default verify paths, the
+  // system's trusted certificates (SSL_CERT_FILE / SSL_CERT_DIR honoured).
   client.enable_server_certificate_verification(true);
 
   NoteAnswer answer;

@@ -1,7 +1,7 @@
 // Fetching a PDF note from the web application's server: one HTTP(S) GET
 // with redirects followed and TLS certificates checked against the system's
-// trusted certificates (OpenSSL's default places, which SSL_CERT_FILE and
-// SSL_CERT_DIR override; the Windows certificate store on Windows).
+// trusted certificates: no CA path is given to httplib, so it loads OpenSSL's
+// default verify paths, which SSL_CERT_FILE and SSL_CERT_DIR override.
 //
 // Thread-safety: each call has its own client; calls may run at once.
 #pragma once
