@@ -4,6 +4,7 @@ namespace kirna::platform {
 namespace {
 
 constexpr long kInvalidHandle = 6;
+constexpr long kInvalidParameter = 87;
 
 [[noreturn]] void invalid_handle(const char* function) {
   throw PrintDeviceError(kInvalidHandle, function, "The handle is invalid.");
@@ -30,6 +31,9 @@ void PdfPrintDocument::start_page() {
 
 void PdfPrintDocument::draw_grey(const GreyImage& image, int x, int y, int width, int height) {
   if (!pages_ || !in_page_) invalid_handle("StretchDIBits");
+  if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 || image.stride < image.width) {
+    throw PrintDeviceError(kInvalidParameter, "StretchDIBits", "The parameter is incorrect.");
+  }
   pages_->draw_grey(image, x, y, width, height);
 }
 

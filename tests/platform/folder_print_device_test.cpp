@@ -211,5 +211,26 @@ TEST_F(FolderPrintDeviceTest, CallsOutOfOrderFailAsTheirFunction) {
   EXPECT_THROW(doc->draw_grey(image_, 0, 0, 1, 1), PrintDeviceError) << "drawing outside a page";
 }
 
+TEST_F(FolderPrintDeviceTest, ABitmapThatDescribesNoPixelsIsRefused) {
+  auto doc = open_print_document("kasir", {});
+  doc->start_doc("bad");
+  doc->start_page();
+  const GreyImage bad[] = {
+      {nullptr, 300, 150, 304},
+      {pixels_.data(), 0, 150, 304},
+      {pixels_.data(), 300, 0, 304},
+      {pixels_.data(), 300, 150, 299},  // rows shorter than the width
+  };
+  for (const auto& image : bad) {
+    try {
+      doc->draw_grey(image, 0, 0, 10, 10);
+      ADD_FAILURE() << "drew " << image.width << " x " << image.height << " stride " << image.stride;
+    } catch (const PrintDeviceError& e) {
+      EXPECT_EQ(e.code(), 87);
+      EXPECT_EQ(e.function(), "StretchDIBits");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kirna::platform
