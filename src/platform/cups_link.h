@@ -17,7 +17,6 @@
 
 namespace kirna::platform {
 
-
 // A connection of our own to the scheduler, where each step (start_step)
 // may wait for the scheduler at most the spooler's time limit in all. Not
 // movable: libcups keeps its address for the timeout callback.
@@ -80,7 +79,7 @@ using Link = std::unique_ptr<SchedulerLink>;
 // A connection to the scheduler within `limit`, the connection's first step
 // (connecting and the first exchange) limited as a whole; throws as
 // `function` when the scheduler cannot be reached.
-inline Link connect(const char* function, std::chrono::milliseconds limit) {
+inline Link connect_scheduler(const char* function, std::chrono::milliseconds limit) {
   const auto started = std::chrono::steady_clock::now();
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               static_cast<int>(limit.count()), nullptr);
@@ -100,7 +99,7 @@ inline Link connect(const char* function, std::chrono::milliseconds limit) {
 // be in the middle of a document request.
 inline void cancel_job(const std::string& printer, int job_id, std::chrono::milliseconds limit) {
   try {
-    Link link = connect("SetJob", limit);
+    Link link = connect_scheduler("SetJob", limit);
     cupsCancelJob2(link->get(), printer.c_str(), job_id, 0);
   } catch (const SpoolerError&) {
     // Nothing more can be done: the scheduler is gone.

@@ -136,7 +136,7 @@ class CupsPdfDocument : public PdfPrintDocument {
   // document.
   void send_job(const std::string& doc_name, const std::string& pdf) {
     const char* function = "EndDoc";
-    Link link = connect(function, limit_);
+    Link link = connect_scheduler(function, limit_);
     ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue_).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -190,7 +190,7 @@ std::unique_ptr<PrintDocument> open_cups_print_document(const std::string& print
   try {
     // Connect first, so a scheduler that is down is not taken for an unknown
     // printer.
-    Link link = connect("OpenPrinter", limit);
+    Link link = connect_scheduler("OpenPrinter", limit);
     facts = read_queue_facts(*link, printer);
   } catch (const SpoolerError& e) {
     throw device_error(e);

@@ -165,7 +165,7 @@ std::optional<QueueRefusal> queue_refusal(int state, bool accepting, const std::
 }
 
 std::vector<std::string> CupsSpooler::enum_printers() {
-  Link link = connect("EnumPrinters", time_limit_);
+  Link link = connect_scheduler("EnumPrinters", time_limit_);
   cups_dest_t* dests = nullptr;
   int count = cupsGetDests2(link->get(), &dests);
   std::unique_ptr<cups_dest_t, DestsFree> owned(dests, DestsFree{count});
@@ -184,7 +184,7 @@ std::vector<std::string> CupsSpooler::enum_printers() {
 std::string CupsSpooler::default_printer() {
   Link link;
   try {
-    link = connect("GetDefaultPrinter", time_limit_);
+    link = connect_scheduler("GetDefaultPrinter", time_limit_);
   } catch (const SpoolerError&) {
     return "";
   }
@@ -198,7 +198,7 @@ std::string CupsSpooler::default_printer() {
 PrinterHandle CupsSpooler::open_printer(const std::string& name) {
   // Connect first, so a scheduler that is down is not taken for an unknown
   // printer.
-  Link link = connect("OpenPrinter", time_limit_);
+  Link link = connect_scheduler("OpenPrinter", time_limit_);
   QueueState queue = read_queue(*link, name, "OpenPrinter");
   auto refusal = queue_refusal(queue.state, queue.accepting, queue.reasons);
   auto* handle = new CupsHandle{std::move(link), std::move(queue.name), std::move(refusal), time_limit_};
