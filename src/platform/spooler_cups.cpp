@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/cups_link.h"
+
 namespace kirna::platform {
 namespace {
 
@@ -29,83 +31,6 @@ struct DestsFree {
   void operator()(cups_dest_t* dests) const { cupsFreeDests(count, dests); }
 };
 
-// A connection of our own to the scheduler, where each step (start_step)
-// may wait for the scheduler at most the spooler's time limit in all. Not
-// movable: libcups keeps its address for the timeout callback.
-//
-// libcups waits in slices of the timeout given to httpSetTimeout and asks the
-// callback after each slice whether to go on; the callback answers by the
-// step's deadline. (A single libcups timeout of the whole limit would count
-// per wait: a step has several, and libcups adds a fixed 1 s wait for
-// "100 Continue" of its own.)
-class SchedulerLink {
- public:
-  SchedulerLink(http_t* http, std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline)
-      : http_(http), limit_(limit), deadline_(deadline) {
-    const auto slice = std::clamp(limit / 10, std::chrono::milliseconds(20), std::chrono::milliseconds(250));
-    httpSetTimeout(http_, std::chrono::duration<double>(slice).count(), &SchedulerLink::on_wait_expired, this);
-  }
-  ~SchedulerLink() { httpClose(http_); }
-  SchedulerLink(const SchedulerLink&) = delete;
-  SchedulerLink& operator=(const SchedulerLink&) = delete;
-
-  http_t* get() const { return http_; }
-
-  // The next step has the whole limit again.
-  void start_step() { deadline_ = std::chrono::steady_clock::now() + limit_; }
-
-  // The failure of the last libcups call on this connection, as `function`.
-  SpoolerError failure(const char* function) const {
-    if (timed_out_ || httpError(http_) == ETIMEDOUT) return cups_time_limit_failure(cupsServer(), limit_, function);
-    const char* text = cupsLastErrorString();
-    std::string message = text != nullptr ? text : "";
-    // On a broken connection libcups reports strerror(errno) of a call that
-    // did not set errno: "Success" would be the whole message.
-    if (message.empty() || message == std::strerror(0)) message = broken_exchange_text(httpError(http_));
-    return cups_failure(cupsLastError(), message, function);
-  }
-
- private:
-  // Called by libcups when a slice of waiting ran out; 0 gives up.
-  static int on_wait_expired(http_t*, void* self) {
-    auto* link = static_cast<SchedulerLink*>(self);
-    if (std::chrono::steady_clock::now() < link->deadline_) return 1;
-    link->timed_out_ = true;
-    return 0;
-  }
-
-  static std::string broken_exchange_text(int error) {
-    std::string text = std::string("The print scheduler at ") + cupsServer() + " ended the exchange without an answer";
-    if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
-    return text + ".";
-  }
-
-  http_t* http_;
-  std::chrono::milliseconds limit_;
-  std::chrono::steady_clock::time_point deadline_;
-  bool timed_out_ = false;
-};
-using Link = std::unique_ptr<SchedulerLink>;
-
-// A connection to the scheduler within `limit`, the connection's first step
-// (connecting and the first exchange) limited as a whole; throws as
-// `function` when the scheduler cannot be reached.
-Link connect(const char* function, std::chrono::milliseconds limit) {
-  const auto started = std::chrono::steady_clock::now();
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              static_cast<int>(limit.count()), nullptr);
-  if (http == nullptr) {
-    if (std::chrono::steady_clock::now() - started >= limit) {
-      throw cups_time_limit_failure(cupsServer(), limit, function);
-    }
-    // errno is not reliable here (httpConnect2 closes its sockets on the way
-    // out); the server name is what an administrator needs.
-    throw SpoolerError(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, function,
-                       std::string("The print scheduler at ") + cupsServer() + " is not reachable.");
-  }
-  return std::make_unique<SchedulerLink>(http, limit, started + limit);
-}
-
 // One open printer: its connection and the job being written, if any.
 struct CupsHandle {
   Link link;
@@ -122,17 +47,6 @@ CupsHandle& handle_of(PrinterHandle h, const char* function) {
   return *static_cast<CupsHandle*>(h.impl);
 }
 
-// Cancels `job_id` over a fresh connection: the handle's own connection may
-// be in the middle of a document request.
-void cancel_job(const std::string& printer, int job_id, std::chrono::milliseconds limit) {
-  try {
-    Link link = connect("SetJob", limit);
-    cupsCancelJob2(link->get(), printer.c_str(), job_id, 0);
-  } catch (const SpoolerError&) {
-    // Nothing more can be done: the scheduler is gone.
-  }
-}
-
 // What the scheduler says of a queue at open time: its own spelling of the
 // name and whether it takes jobs.
 struct QueueState {
@@ -141,22 +55,6 @@ struct QueueState {
   bool accepting = true;
   std::string reasons;  // printer-state-reasons keywords, comma-separated
 };
-
-struct IppDelete {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using IppMessage = std::unique_ptr<ipp_t, IppDelete>;
-
-// The queue's URI as libcups itself addresses local queues (cupsd finds
-// classes under /printers/ too); "" when the name cannot form one.
-std::string queue_uri(const std::string& name) {
-  char uri[HTTP_MAX_URI];
-  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                       name.c_str()) < HTTP_URI_STATUS_OK) {
-    return "";
-  }
-  return uri;
-}
 
 // A Create-Job for a RAW document; the job id, or 0 with cupsLastError set.
 // cupsCreateJob would first repeat the queue look-up and fetch every
@@ -267,7 +165,7 @@ std::optional<QueueRefusal> queue_refusal(int state, bool accepting, const std::
 }
 
 std::vector<std::string> CupsSpooler::enum_printers() {
-  Link link = connect("EnumPrinters", time_limit_);
+  Link link = connect_scheduler("EnumPrinters", time_limit_);
   cups_dest_t* dests = nullptr;
   int count = cupsGetDests2(link->get(), &dests);
   std::unique_ptr<cups_dest_t, DestsFree> owned(dests, DestsFree{count});
@@ -286,7 +184,7 @@ std::vector<std::string> CupsSpooler::enum_printers() {
 std::string CupsSpooler::default_printer() {
   Link link;
   try {
-    link = connect("GetDefaultPrinter", time_limit_);
+    link = connect_scheduler("GetDefaultPrinter", time_limit_);
   } catch (const SpoolerError&) {
     return "";
   }
@@ -300,7 +198,7 @@ std::string CupsSpooler::default_printer() {
 PrinterHandle CupsSpooler::open_printer(const std::string& name) {
   // Connect first, so a scheduler that is down is not taken for an unknown
   // printer.
-  Link link = connect("OpenPrinter", time_limit_);
+  Link link = connect_scheduler("OpenPrinter", time_limit_);
   QueueState queue = read_queue(*link, name, "OpenPrinter");
   auto refusal = queue_refusal(queue.state, queue.accepting, queue.reasons);
   auto* handle = new CupsHandle{std::move(link), std::move(queue.name), std::move(refusal), time_limit_};

@@ -129,7 +129,8 @@ std::string folder_document_name(const std::string& doc_name) {
 }
 
 std::optional<long> folder_sequence_of(const std::string& file_name) {
-  if (file_name.size() < 11 || file_name.compare(file_name.size() - 4, 4, ".prn") != 0) {
+  if (file_name.size() < 11 || (file_name.compare(file_name.size() - 4, 4, ".prn") != 0 &&
+                                file_name.compare(file_name.size() - 4, 4, ".pdf") != 0)) {
     return std::nullopt;
   }
   size_t digits = 0;
@@ -167,13 +168,10 @@ std::string FolderSpooler::default_printer() {
 }
 
 PrinterHandle FolderSpooler::open_printer(const std::string& name) {
-  std::error_code ec;
-  if (!usable_printer_name(name) || !fs::is_directory(folder_ / from_utf8(name), ec)) {
-    throw SpoolerError(kInvalidPrinterName, "OpenPrinter", "The printer name is invalid.");
-  }
+  fs::path dir = printer_folder(name);
   auto* handle = new FolderHandle;
   handle->printer = name;
-  handle->printer_dir = folder_ / from_utf8(name);
+  handle->printer_dir = std::move(dir);
   return PrinterHandle{handle};
 }
 
@@ -216,20 +214,26 @@ void FolderSpooler::end_doc(PrinterHandle h) {
   }
   p.out.clear();
 
+  claim_numbered_name(p.printer, temp, p.doc_name, ".prn", "EndDocPrinter");
+}
+
+void FolderSpooler::claim_numbered_name(const std::string& printer, const fs::path& temp,
+                                        const std::string& doc_name, const std::string& extension,
+                                        const char* function) {
   std::string suffix = "-";
-  suffix += folder_document_name(p.doc_name);
-  suffix += ".prn";
+  suffix += folder_document_name(doc_name);
+  suffix += extension;
   // A link appears whole and fails when the name is taken (a file put there
   // by hand, or a damaged counter): take the next number then.
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::int64_t sequence = 0;
     try {
-      sequence = take_sequence(p.printer);
+      sequence = take_sequence(printer);
     } catch (const std::system_error& e) {
       remove_quietly(temp);
-      fail_io("EndDocPrinter", e.code());
+      fail_io(function, e.code());
     }
-    const fs::path target = p.printer_dir / from_utf8(sequence_text(sequence) + suffix);
+    const fs::path target = folder_ / from_utf8(printer) / from_utf8(sequence_text(sequence) + suffix);
     std::error_code ec;
     fs::create_hard_link(temp, target, ec);
     if (!ec) {
@@ -244,10 +248,34 @@ void FolderSpooler::end_doc(PrinterHandle h) {
     fs::rename(temp, target, ec);
     if (!ec) return;
     remove_quietly(temp);
-    fail_io("EndDocPrinter", ec);
+    fail_io(function, ec);
   }
   remove_quietly(temp);
-  fail_io("EndDocPrinter", std::make_error_code(std::errc::file_exists));
+  fail_io(function, std::make_error_code(std::errc::file_exists));
+}
+
+fs::path FolderSpooler::printer_folder(const std::string& name) const {
+  std::error_code ec;
+  if (!usable_printer_name(name) || !fs::is_directory(folder_ / from_utf8(name), ec)) {
+    throw SpoolerError(kInvalidPrinterName, "OpenPrinter", "The printer name is invalid.");
+  }
+  return folder_ / from_utf8(name);
+}
+
+void FolderSpooler::publish_file(const std::string& printer, std::string_view bytes, const std::string& doc_name,
+                                 const std::string& extension, const char* function) {
+  const fs::path temp = printer_folder(printer) / unique_temp_name();
+  errno = 0;
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  if (!out) {
+    std::error_code ec = last_errno();
+    out.close();
+    remove_quietly(temp);
+    fail_io(function, ec);
+  }
+  claim_numbered_name(printer, temp, doc_name, extension, function);
 }
 
 std::int64_t FolderSpooler::take_sequence(const std::string& printer) {

@@ -47,7 +47,23 @@ class FolderSpooler : public Spooler {
 
   const std::filesystem::path& folder() const { return folder_; }
 
+  // The folder of printer `name`; throws SpoolerError 1801 ('OpenPrinter')
+  // when the folder has no such printer.
+  std::filesystem::path printer_folder(const std::string& name) const;
+
+  // Writes `bytes` as one finished document of `printer` named
+  // <sequence>-<document name><extension>, numbered like RAW documents and
+  // appearing whole. Throws SpoolerError as `function`; nothing is left
+  // behind on failure.
+  void publish_file(const std::string& printer, std::string_view bytes, const std::string& doc_name,
+                    const std::string& extension, const char* function);
+
  private:
+  // Gives the finished file `temp` of `printer` the next numbered name;
+  // removes `temp` when that fails.
+  void claim_numbered_name(const std::string& printer, const std::filesystem::path& temp,
+                           const std::string& doc_name, const std::string& extension, const char* function);
+
   // The next number for a document of `printer`.
   std::int64_t take_sequence(const std::string& printer);
 
@@ -63,8 +79,8 @@ class FolderSpooler : public Spooler {
 // 200 bytes at a character boundary.
 std::string folder_document_name(const std::string& doc_name);
 
-// The sequence number of a finished document's file name ("000042-x.prn" →
-// 42), or nullopt for any other name.
+// The sequence number of a finished document's file name ("000042-x.prn" or
+// "000042-x.pdf" → 42), or nullopt for any other name.
 std::optional<long> folder_sequence_of(const std::string& file_name);
 
 }  // namespace kirna::platform

@@ -268,6 +268,7 @@ TEST(FolderSequence, OnlyFinishedDocumentNamesCarryANumber) {
       {"000001-a.prn", 1},      {"000042-.prn", 42},       {"1234567-big.prn", 1234567},
       {"00001-short.prn", {}},  {"000001-a.txt", {}},      {"000001a.prn", {}},
       {".abc-1.part", {}},      {"000001-a.prn.part", {}}, {"1234567890-too-long.prn", {}},
+      {"000007-nota.pdf", 7},   {"000007-nota.pdf.part", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(folder_sequence_of(c.name), c.sequence) << c.name;
 }
