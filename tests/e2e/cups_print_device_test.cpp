@@ -15,6 +15,7 @@
 #include "e2e/harness/capture_server.h"
 #include "e2e/harness/private_cupsd.h"
 #include "e2e/harness/process.h"
+#include "e2e/harness/test_ppd.h"
 #include "e2e/harness/wait.h"
 #include "platform/print_device.h"
 #include "platform/print_device_linux.h"
@@ -29,54 +30,11 @@ using platform::PrintJobOptions;
 
 constexpr auto kLimit = std::chrono::milliseconds(10000);
 
-// A4 with the imageable area "7.2 9 583.2 833" at 240 × 144 dpi; the "-"
-// filter hands a submitted PDF to the backend as it is.
-constexpr const char* kPpd = R"PPD(*PPD-Adobe: "4.3"
-*FormatVersion: "4.3"
-*FileVersion: "1.0"
-*LanguageVersion: English
-*LanguageEncoding: ISOLatin1
-*PCFileName: "KIRNATST.PPD"
-*Manufacturer: "Kirna"
-*Product: "(Kirna Test)"
-*ModelName: "Kirna Test"
-*ShortNickName: "Kirna Test"
-*NickName: "Kirna Test"
-*PSVersion: "(3010.000) 0"
-*LanguageLevel: "3"
-*ColorDevice: False
-*DefaultColorSpace: Gray
-*FileSystem: False
-*Throughput: "1"
-*LandscapeOrientation: Plus90
-*TTRasterizer: Type42
-*cupsFilter2: "application/pdf application/vnd.cups-raw 0 -"
-*OpenUI *PageSize/Media Size: PickOne
-*OrderDependency: 10 AnySetup *PageSize
-*DefaultPageSize: A4
-*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
-*CloseUI: *PageSize
-*OpenUI *PageRegion: PickOne
-*OrderDependency: 10 AnySetup *PageRegion
-*DefaultPageRegion: A4
-*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
-*CloseUI: *PageRegion
-*DefaultImageableArea: A4
-*ImageableArea A4/A4: "7.2 9 583.2 833"
-*DefaultPaperDimension: A4
-*PaperDimension A4/A4: "595 842"
-*OpenUI *Resolution/Resolution: PickOne
-*OrderDependency: 10 AnySetup *Resolution
-*DefaultResolution: 240x144dpi
-*Resolution 240x144dpi/240x144 DPI: "<</HWResolution[240 144]>>setpagedevice"
-*CloseUI: *Resolution
-)PPD";
-
 class CupsPrintDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto ppd = cupsd.dir() / "kirna-test.ppd";
-    std::ofstream(ppd) << kPpd;
+    std::ofstream(ppd) << kTestPpd240x144;
     cupsd.admin({"lpadmin", "-p", "nota", "-E", "-v",
                  "socket://127.0.0.1:" + std::to_string(printer.port()) + "/?snmp=false", "-P", ppd.string()});
   }
