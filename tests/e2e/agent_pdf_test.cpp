@@ -212,5 +212,52 @@ TEST_F(AgentPdf, RefusalsGetTheirRepliesAndTheServiceKeepsServing) {
   EXPECT_EQ(health->status, 200);
 }
 
+// The other engine through the same built agent: PdfEngine "sumatra" hands
+// the downloaded note to the viewer named by SumatraPath, here a stand-in
+// that records its arguments and the note it was given.
+TEST_F(AgentPdf, SumatraEngineGetsTheNoteAndTheKeptSettings) {
+  TempDir viewer_dir;
+  const fs::path viewer = viewer_dir.path() / "SumatraPDF";
+  const fs::path record = viewer_dir.path() / "args.txt";
+  const fs::path note_copy = viewer_dir.path() / "note.pdf";
+  {
+    std::ofstream script(viewer);
+    script << "#!/bin/sh\n"
+           << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string() << "'\n"
+           << "for a in \"$@\"; do last=\"$a\"; done\n"
+           << "cp \"$last\" '" << note_copy.string() << "'\n";
+  }
+  fs::permissions(viewer, fs::perms::owner_all);
+  AgentOptions options;
+  options.settings = {{"PdfEngine", "sumatra"}, {"SumatraPath", viewer.string()}};
+  options.env = cupsd_->client_env();
+  options.env["KIRNA_SPOOLER"] = "cups";
+  options.env["TMPDIR"] = (temp_->path() / "tmp").string();
+  AgentProcess agent(std::move(options));
+
+  httplib::Client client(agent.host(), agent.port());
+  client.set_read_timeout(60, 0);
+  const json body = {{"url", notes_->url("/nota.pdf")},
+                     {"printer_name", "Kasir \"Lantai 2\""},
+                     {"print_settings", " Landscape , PAPER=A4 , booklet"}};
+  auto res = client.Post("/print-pdf", body.dump(), "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(json::parse(res->body), json::parse(R"({"status": "success"})"));
+
+  std::ifstream in(record);
+  std::vector<std::string> args;
+  for (std::string line; std::getline(in, line);) args.push_back(line);
+  ASSERT_EQ(args.size(), 7u);
+  EXPECT_EQ(args,
+            (std::vector<std::string>{"-print-to", "Kasir \"Lantai 2\"", "-print-settings", "landscape,paper=a4",
+                                      "-silent", "-exit-when-done", args[6]}));
+  EXPECT_THAT(args[6], HasSubstr("kirna-nota-"));
+  // The viewer saw the downloaded note itself; the agent removed its copy.
+  std::ifstream copied(note_copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}).rfind("%PDF", 0), 0u);
+  EXPECT_FALSE(fs::exists(args[6]));
+}
+
 }  // namespace
 }  // namespace kirna::e2e
