@@ -22,7 +22,7 @@ PrintDeviceError device_error(const SpoolerError& e) { return PrintDeviceError(e
 
 struct QueueFacts {
   std::string name;
-  MediumSpec medium;
+  MediumSize medium;
   std::optional<QueueRefusal> refusal;
 };
 
@@ -33,8 +33,8 @@ int integer_member(ipp_t* collection, const char* name, int fallback) {
 
 // The resolution and default medium the queue states, over the defaults for
 // what it leaves out.
-MediumSpec stated_medium(ipp_t* attrs) {
-  MediumSpec spec;
+MediumSize stated_medium(ipp_t* attrs) {
+  MediumSize medium;
   if (ipp_attribute_t* res = ippFindAttribute(attrs, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
     int yres = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
@@ -44,19 +44,19 @@ MediumSpec stated_medium(ipp_t* attrs) {
       yres = static_cast<int>(std::lround(yres * 2.54));
     }
     if (xres > 0 && yres > 0) {
-      spec.dpi_x = xres;
-      spec.dpi_y = yres;
+      medium.dpi_x = xres;
+      medium.dpi_y = yres;
     }
   }
   ipp_attribute_t* media = ippFindAttribute(attrs, "media-col-default", IPP_TAG_BEGIN_COLLECTION);
   ipp_t* col = media != nullptr ? ippGetCollection(media, 0) : nullptr;
-  if (col == nullptr) return spec;
+  if (col == nullptr) return medium;
   ipp_attribute_t* size_attr = ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION);
   ipp_t* size = size_attr != nullptr ? ippGetCollection(size_attr, 0) : nullptr;
   const int width = size != nullptr ? integer_member(size, "x-dimension", 0) : 0;
   const int height = size != nullptr ? integer_member(size, "y-dimension", 0) : 0;
-  if (width <= 0 || height <= 0) return spec;
-  MediumSpec stated = spec;
+  if (width <= 0 || height <= 0) return medium;
+  MediumSize stated = medium;
   stated.width = width;
   stated.height = height;
   stated.left = integer_member(col, "media-left-margin", 0);

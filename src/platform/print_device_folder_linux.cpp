@@ -37,7 +37,7 @@ std::unique_ptr<PrintDocument> open_folder_print_document(FolderSpooler& spooler
   } catch (const SpoolerError& e) {
     throw PrintDeviceError(e.code(), e.function(), e.message());
   }
-  return std::make_unique<FolderPdfDocument>(job_medium(MediumSpec{}, options), spooler, printer);
+  return std::make_unique<FolderPdfDocument>(job_medium(MediumSize{}, options), spooler, printer);
 }
 
 }  // namespace kirna::platform

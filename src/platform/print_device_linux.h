@@ -16,7 +16,7 @@ class FolderSpooler;
 // The medium a job with `options` is printed on, from the queue's default
 // medium `queue`: a known paper code replaces the sheet's size (the queue's
 // margins stay), landscape turns it.
-MediumLayout job_medium(const MediumSpec& queue, const PrintJobOptions& options);
+MediumLayout job_medium(const MediumSize& queue, const PrintJobOptions& options);
 
 // The CUPS queue `printer`, each scheduler step limited to `limit`.
 std::unique_ptr<PrintDocument> open_cups_print_document(const std::string& printer, const PrintJobOptions& options,

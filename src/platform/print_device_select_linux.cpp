@@ -8,15 +8,15 @@
 
 namespace kirna::platform {
 
-MediumLayout job_medium(const MediumSpec& queue, const PrintJobOptions& options) {
-  MediumSpec spec = queue;
+MediumLayout job_medium(const MediumSize& queue, const PrintJobOptions& options) {
+  MediumSize medium = queue;
   if (options.paper_size) {
     if (auto paper = ipp_paper(*options.paper_size)) {
-      spec.width = paper->width;
-      spec.height = paper->height;
+      medium.width = paper->width;
+      medium.height = paper->height;
     }
   }
-  return medium_layout(spec, options.orientation == 2);
+  return medium_layout(medium, options.orientation == 2);
 }
 
 std::unique_ptr<PrintDocument> open_print_document(const std::string& printer, const PrintJobOptions& options) {

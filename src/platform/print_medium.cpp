@@ -12,8 +12,8 @@ int dots(int hundredths, int dpi) { return static_cast<int>(std::lround(hundredt
 
 }  // namespace
 
-MediumLayout medium_layout(const MediumSpec& portrait, bool landscape) {
-  MediumSpec s = portrait;
+MediumLayout medium_layout(const MediumSize& portrait, bool landscape) {
+  MediumSize s = portrait;
   if (landscape) {
     std::swap(s.dpi_x, s.dpi_y);
     std::swap(s.width, s.height);

@@ -14,7 +14,7 @@ namespace kirna::platform {
 
 // A medium as IPP states it: dots per inch per axis, the sheet's size and its
 // unprintable margins in hundredths of a millimetre, portrait.
-struct MediumSpec {
+struct MediumSize {
   int dpi_x = 300;
   int dpi_y = 300;
   int width = 21000;  // A4
@@ -32,10 +32,10 @@ struct MediumLayout {
   PrintMeasurements device;
 };
 
-// The layout of `spec`, turned a quarter to the left for landscape: the
+// The layout of `medium`, turned a quarter to the left for landscape: the
 // axes swap, the portrait bottom margin becomes the left one and the portrait
 // left margin the top one. Dots are rounded to the nearest whole dot.
-MediumLayout medium_layout(const MediumSpec& spec, bool landscape);
+MediumLayout medium_layout(const MediumSize& medium, bool landscape);
 
 struct IppPaper {
   std::string name;  // IPP media keyword, e.g. "iso_a4_210x297mm"

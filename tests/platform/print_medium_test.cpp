@@ -9,27 +9,27 @@ namespace {
 
 // A4 at 240 × 144 dpi with the margins CUPS states for the PPD imageable
 // area "7.2 9 583.2 833" (hundredths of a millimetre).
-const MediumSpec kPpdA4{240, 144, 20990, 29704, 254, 416, 318, 318};
+const MediumSize kPpdA4{240, 144, 20990, 29704, 254, 416, 318, 318};
 
 TEST(MediumLayout, DotsPerAxisFromSizeAndMargins) {
   struct Case {
     const char* what;
-    MediumSpec spec;
+    MediumSize medium;
     bool landscape;
     PrintMeasurements expected;  // dpi x/y, printable w/h, offset x/y
     double width_inches, height_inches;
   } cases[] = {
-      {"raw queue defaults", MediumSpec{}, false, {300, 300, 2480, 3508, 0, 0}, 210 / 25.4, 297 / 25.4},
+      {"raw queue defaults", MediumSize{}, false, {300, 300, 2480, 3508, 0, 0}, 210 / 25.4, 297 / 25.4},
       {"PPD queue", kPpdA4, false, {240, 144, 1920, 1648, 24, 18}, 20990 / 2540.0, 29704 / 2540.0},
       // Turned a quarter: the axes swap, the bottom margin leads on the left
       // and the left margin on top.
       {"PPD queue, landscape", kPpdA4, true, {144, 240, 1648, 1920, 18, 24}, 29704 / 2540.0, 20990 / 2540.0},
-      {"uneven margins, landscape", MediumSpec{300, 300, 21000, 29700, 100, 200, 300, 400}, true,
+      {"uneven margins, landscape", MediumSize{300, 300, 21000, 29700, 100, 200, 300, 400}, true,
        {300, 300, 3425, 2445, 47, 12}, 29700 / 2540.0, 21000 / 2540.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MediumLayout layout = medium_layout(c.spec, c.landscape);
+    MediumLayout layout = medium_layout(c.medium, c.landscape);
     EXPECT_EQ(layout.device.dpi_x, c.expected.dpi_x);
     EXPECT_EQ(layout.device.dpi_y, c.expected.dpi_y);
     EXPECT_EQ(layout.device.printable_width, c.expected.printable_width);
